@@ -4,6 +4,23 @@
 #include <QRegularExpression>
 #include <cmath>
 
+namespace {
+
+// One numeric field of a date or a time: digits only, so a sign or a stray
+// letter makes the whole text invalid instead of being read as something else.
+bool LeCampo(const QString& parte, int maxDigitos, int& valor)
+{
+    const QString t = parte.trimmed();
+    if (t.isEmpty() || t.size() > maxDigitos) return false;
+    for (QChar c : t) {
+        if (c < u'0' || c > u'9') return false;
+    }
+    valor = t.toInt();
+    return true;
+}
+
+} // namespace
+
 TFormatos TFormatos::DoSistema() { return DoLocal(QLocale::system()); }
 
 TFormatos TFormatos::DoLocal(const QLocale& local)
@@ -39,14 +56,11 @@ QString TFormatos::FormataData(const QDate& data) const
 QDate TFormatos::LeData(const QString& texto) const
 {
     const QStringList partes = texto.trimmed().split(SeparadorData);
-    if (partes.size() == 3) {
-        bool okD = false, okM = false, okA = false;
-        const int d = partes[0].toInt(&okD);
-        const int m = partes[1].toInt(&okM);
-        int a = partes[2].toInt(&okA);
-        if (okA && partes[2].size() <= 2) a += (a < 50 ? 2000 : 1900);
+    int d = 0, m = 0, a = 0;
+    if (partes.size() == 3 && LeCampo(partes[0], 2, d) && LeCampo(partes[1], 2, m) && LeCampo(partes[2], 4, a)) {
+        if (partes[2].trimmed().size() <= 2) a += (a < 50 ? 2000 : 1900);
         const QDate data(a, m, d);
-        if (okD && okM && okA && data.isValid()) return data;
+        if (data.isValid()) return data;
     }
     throw EErro(QStringLiteral("'%1' is not a valid date").arg(texto));
 }
@@ -65,11 +79,11 @@ QTime TFormatos::LeHora(const QString& texto) const
 {
     const QStringList partes = texto.trimmed().split(SeparadorHora);
     if (partes.size() >= 2 && partes.size() <= 3) {
-        bool ok[3] = {true, true, true};
+        bool ok = true;
         int v[3] = {0, 0, 0};
-        for (int i = 0; i < partes.size(); ++i) v[i] = partes[i].toInt(&ok[i]);
+        for (int i = 0; i < partes.size(); ++i) ok = ok && LeCampo(partes[i], 2, v[i]);
         const QTime hora(v[0], v[1], v[2]);
-        if (ok[0] && ok[1] && ok[2] && hora.isValid()) return hora;
+        if (ok && hora.isValid()) return hora;
     }
     throw EErro(QStringLiteral("'%1' is not a valid time").arg(texto));
 }
