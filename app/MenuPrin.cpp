@@ -1,0 +1,373 @@
+#include "MenuPrin.h"
+
+#include "Alias.h"
+#include "Aplicacao.h"
+#include "ArquivoIni.h"
+#include "Concentrador.h"
+#include "Conexao.h"
+#include "Consulta.h"
+#include "Dialogos.h"
+#include "Erro.h"
+#include "Logs.h"
+#include "Torvadanix.h"
+#include "Transacao.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QString TMenuPrin::TituloInicial = QStringLiteral("Comunicação com o Concentrador Torvadanix v15.08da");
+const QString TMenuPrin::TituloPrincipal = QStringLiteral("Bralvex for Windows - Comunicador Torvadanix ");
+
+namespace {
+const QColor CorJanela(116, 107, 90);
+const QColor CorLog(152, 143, 124);
+
+QIcon IconeBandeja()
+{
+    QPixmap p(32, 32);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setBrush(CorJanela);
+    g.setPen(QPen(Qt::white, 2));
+    g.drawRoundedRect(QRectF(4, 2, 18, 28), 3, 3);
+    g.drawLine(QPointF(22, 10), QPointF(28, 14));
+    g.drawLine(QPointF(28, 14), QPointF(28, 26));
+    g.setBrush(Qt::white);
+    g.drawRect(QRectF(8, 6, 10, 7));
+    return QIcon(p);
+}
+
+QFont FonteLog(bool negrito)
+{
+    QFont f(QStringLiteral("Courier New"));
+    f.setStyleHint(QFont::Monospace);
+    f.setFixedPitch(true);
+    f.setPixelSize(11);
+    f.setBold(negrito);
+    return f;
+}
+}  // namespace
+
+TMenuPrin::TMenuPrin(TAmbiente ambiente, QWidget* pai) : QMainWindow(pai), Ambiente(std::move(ambiente))
+{
+    if (!Ambiente.Espera) Ambiente.Espera = [](int) {};
+    if (!Ambiente.CriaConcentrador) {
+        const TFormatos formatos = Ambiente.Formatos;
+        Ambiente.CriaConcentrador = [formatos] { return std::make_unique<TTorvadanix>(formatos); };
+    }
+    if (!Ambiente.MostraErroAplicacao) {
+        Ambiente.MostraErroAplicacao = [](const QString& mensagem) {
+            if (auto* app = dynamic_cast<TAplicacao*>(QCoreApplication::instance())) app->MostraErro(mensagem);
+        };
+    }
+    MontaJanela();
+}
+
+TMenuPrin::~TMenuPrin() = default;   // frees the driver; the library stays loaded
+
+void TMenuPrin::MontaJanela()
+{
+    setObjectName(QStringLiteral("MenuPrin"));
+    setWindowTitle(TituloInicial);
+    // The title bar offers no close button: the program ends from the tray menu.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
+    setFixedSize(591, 447);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, CorJanela);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    CnBralvex = new TConexao(this);
+    CnBralvex->setObjectName(QStringLiteral("CnBralvex"));
+    // The legacy alias component's design-time parameters.
+    DbBralvex.Define(QStringLiteral("USER NAME"), QStringLiteral("SYSDBA"));
+    DbBralvex.Define(QStringLiteral("PASSWORD"), QStringLiteral("masterkey"));
+
+    LeConcentrador = new QTimer(this);
+    LeConcentrador->setObjectName(QStringLiteral("LeConcentrador"));
+    LeConcentrador->setInterval(1000);
+    connect(LeConcentrador, &QTimer::timeout, this, &TMenuPrin::LeConcentradorTimer);
+
+    ParaPosto = new TConsulta(this);
+    ParaPosto->setObjectName(QStringLiteral("ParaPosto"));
+    ParaPosto->DefineSql({QStringLiteral("Select SequenciaAbast, AcertaDataConc, PortaConc, ImpreDescBico, "
+                                         "UsaConcentrador, CorrigeLitragem, visualizastatusbomba"),
+                          QStringLiteral("From ParaPosto")});
+    SequenciaAbast = new TConsulta(this);
+    SequenciaAbast->setObjectName(QStringLiteral("SequenciaAbast"));
+    SequenciaAbast->DefineSql({QStringLiteral("Select SequenciaAbast From ParaPosto")});
+    Bombas = new TConsulta(this);
+    Bombas->setObjectName(QStringLiteral("Bombas"));
+    MvAbast = new TConsulta(this);
+    MvAbast->setObjectName(QStringLiteral("MvAbast"));
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFixedHeight(60);
+    ToolBar1->setIconSize(QSize(24, 24));
+    auto botao = [this](const char* nome, const QString& texto, QStyle::StandardPixmap icone) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setText(texto);
+        b->setIcon(style()->standardIcon(icone));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setFixedSize(100, 55);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    SpEncerrantes = botao("SpEncerrantes", QStringLiteral("&Capturar Enc."), QStyle::SP_FileDialogDetailedView);
+    SpAlteraPreco = botao("SpAlteraPreco", QStringLiteral("&Altera Preços"), QStyle::SP_FileDialogContentsView);
+    SpeedButton2 = botao("SpeedButton2", QStringLiteral("&Data/Hora"), QStyle::SP_BrowserReload);
+    SpeedButton3 = botao("SpeedButton3", QStringLiteral("&Bloq./Desb. Bico"), QStyle::SP_DialogCancelButton);
+    btnCapAbast = botao("btnCapAbast", QStringLiteral("&Capturar Abast."), QStyle::SP_ArrowDown);
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    auto* centro = new QWidget(this);
+    auto* caixa = new QVBoxLayout(centro);
+    caixa->setContentsMargins(0, 0, 0, 0);
+    caixa->setSpacing(0);
+
+    auto painel = [](QPlainTextEdit* p, const QColor& fundo, bool negrito) {
+        p->setReadOnly(true);
+        p->setFont(FonteLog(negrito));
+        p->setLineWrapMode(QPlainTextEdit::NoWrap);
+        p->setFrameShape(QFrame::NoFrame);
+        QPalette pl = p->palette();
+        for (auto grupo : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            pl.setColor(grupo, QPalette::Base, fundo);
+            pl.setColor(grupo, QPalette::Text, Qt::white);
+        }
+        p->setPalette(pl);
+    };
+    CabecalhoLog = new QPlainTextEdit(centro);
+    CabecalhoLog->setObjectName(QStringLiteral("CabecalhoLog"));
+    painel(CabecalhoLog, CorJanela, true);
+    CabecalhoLog->setFixedHeight(52);
+    CabecalhoLog->setEnabled(false);
+    CabecalhoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CabecalhoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    VisualizaLog = new QPlainTextEdit(centro);
+    VisualizaLog->setObjectName(QStringLiteral("VisualizaLog"));
+    painel(VisualizaLog, CorLog, false);
+    VisualizaLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    VisualizaLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    caixa->addWidget(CabecalhoLog);
+    caixa->addWidget(VisualizaLog, 1);
+    setCentralWidget(centro);
+
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->setFixedHeight(19);
+    statusBar()->setSizeGripEnabled(false);
+    StatusPainel0 = new QLabel(QStringLiteral(" Procurando Abastecimentos"), statusBar());
+    StatusPainel0->setObjectName(QStringLiteral("StatusPainel0"));
+    StatusPainel0->setFixedWidth(250);
+    StatusPainel1 = new QLabel(statusBar());
+    StatusPainel1->setObjectName(QStringLiteral("StatusPainel1"));
+    StatusPainel1->setMinimumWidth(50);
+    statusBar()->addWidget(StatusPainel0);
+    statusBar()->addWidget(StatusPainel1, 1);
+
+    Logs_ = std::make_unique<TLogs>(Ambiente.PastaPrograma, Ambiente.Formatos, *Ambiente.Relogio, CabecalhoLog,
+                                    VisualizaLog, StatusPainel1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Abrir1 = PopupMenu1->addAction(QStringLiteral("&Abrir"));
+    Abrir1->setObjectName(QStringLiteral("Abrir1"));
+    Sair1 = PopupMenu1->addAction(QStringLiteral("&Sair"));
+    Sair1->setObjectName(QStringLiteral("Sair1"));
+    connect(Abrir1, &QAction::triggered, this, &TMenuPrin::Abrir1Click);
+    connect(Sair1, &QAction::triggered, this, &TMenuPrin::Sair1Click);
+
+    CoolTrayIcon1 = new QSystemTrayIcon(IconeBandeja(), this);
+    CoolTrayIcon1->setObjectName(QStringLiteral("CoolTrayIcon1"));
+    CoolTrayIcon1->setContextMenu(PopupMenu1);
+    CoolTrayIcon1->setToolTip(QString());
+    connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::DoubleClick) CoolTrayIcon1DblClick();
+    });
+    setWindowIcon(IconeBandeja());
+}
+
+void TMenuPrin::FormCreate()
+{
+    try {
+        Versao = QStringLiteral("v15.08da");
+        VisualizaLog->clear();
+        MontaCabecalho();
+        if (Ambiente.UsaBandeja) CoolTrayIcon1->show();
+        AbreBanco();
+        LigaDataSets(this, CnBralvex);
+        ParaPosto->Abre();
+        SequenciaAbast->Abre();
+        if (ParaPosto->Vazio())
+            throw EErro(QStringLiteral("A tabela ParaPosto não tem a linha de parâmetros do posto."));
+        if (ParaPosto->Campo(QStringLiteral("UsaConcentrador")).toString() != QStringLiteral("S")) {
+            Ambiente.Dialogos->Informa(QStringLiteral(
+                "O sistema não foi configurado para usar concentrador. \rO aplicativo Zentroq será finalizado."));
+            EncerraAplicacao();
+            return;
+        }
+        IniciaConcentrador();
+    } catch (const EErro& e) {
+        TrataErroInicio(e.Mensagem());
+    } catch (const std::exception& e) {
+        TrataErroInicio(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TMenuPrin::IniciaConcentrador()
+{
+    Concentrador = Ambiente.CriaConcentrador();
+    Concentrador->PCarregaDllConcentrador();
+    BibliotecaCarregada_ = true;
+
+    // Only the fourth character of the port's name counts: COM1 and COM10
+    // both open port 1.
+    const QString porta = ParaPosto->Campo(QStringLiteral("PortaConc")).toString();
+    const QChar digito = porta.size() >= 4 ? porta.at(3) : QChar();
+    if (!(digito >= QChar('0') && digito <= QChar('9')))
+        throw EErro(QStringLiteral("'%1' is not a valid integer value").arg(porta.mid(3, 1)));
+    if (!Concentrador->InicializaSerial(static_cast<quint8>(digito.digitValue())))
+        throw EErro(QStringLiteral("Erro ao tentar a conexão com a porta serial!!"));
+
+    if (ParaPosto->Campo(QStringLiteral("AcertaDataConc")).toString() == QStringLiteral("S"))
+        Concentrador->AcertaDataHora();
+
+    LeConcentrador->start();
+
+    UsaFid = false;
+    const QString ecf = TArquivoIni::Localiza(QDir(Ambiente.PastaPrograma), QStringLiteral("BralvexECF.INI"));
+    if (!ecf.isEmpty())
+        UsaFid = TArquivoIni(ecf).LeTexto(QStringLiteral("POSTO"), QStringLiteral("USA_FID"), QStringLiteral("N"))
+                 == QStringLiteral("S");
+}
+
+void TMenuPrin::TrataErroInicio(const QString& mensagem)
+{
+    Ambiente.Dialogos->Erro(mensagem);
+    QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+    try {
+        RegistraErro(QStringLiteral("Erro na inicialização: ") + mensagem);
+    } catch (const EErro&) {
+        // The operator has seen the message already; a log folder that cannot
+        // be written must not hide it behind a second box.
+    }
+    EncerraAplicacao();
+}
+
+void TMenuPrin::EncerraAplicacao()
+{
+    FimSolicitado_ = true;
+    QCoreApplication::quit();
+}
+
+bool TMenuPrin::TentaAbrirBanco()
+{
+    try {
+        CnBralvex->Abre();
+        return true;
+    } catch (const EErro&) {
+        return false;
+    }
+}
+
+void TMenuPrin::AbreBanco()
+{
+    try {
+        const QString ini = TArquivoIni::Localiza(QDir(Ambiente.PastaAtual), QStringLiteral("caminho.ini"));
+        if (!ini.isEmpty()) {
+            const TArquivoIni arquivo(ini);
+            CnBralvex->Fecha();
+            const QString secao = QStringLiteral("DATABASEESTOQUE");
+            CnBralvex->Params.Define(QStringLiteral("DataBase"), arquivo.LeTexto(secao, QStringLiteral("CAMINHO")));
+            CnBralvex->Params.Define(QStringLiteral("User_Name"), arquivo.LeTexto(secao, QStringLiteral("USUARIO")));
+            CnBralvex->Params.Define(QStringLiteral("Password"), arquivo.LeTexto(secao, QStringLiteral("SENHA")));
+        } else {
+            CnBralvex->Fecha();
+            if (!Ambiente.Aliases) throw EErro(QStringLiteral("Nenhum arquivo caminho.ini e nenhum alias de banco de dados configurado."));
+            ConfiguraConexaoAlias(*CnBralvex, DbBralvex, *Ambiente.Aliases);
+        }
+        if (!TentaAbrirBanco()) {
+            for (;;) {
+                Ambiente.Espera(7000);
+                if (TentaAbrirBanco()) break;
+                if (!Ambiente.Dialogos->PerguntaInformando(
+                        QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?")))
+                    break;
+            }
+        }
+    } catch (const EErro& e) {
+        Ambiente.Dialogos->Mostra(TTipoDialogo::Informacao, QStringLiteral("Informação"),
+                                  QStringLiteral("Impossível conectar ao banco de dados pelo seguinte motivo: \r")
+                                      + e.Mensagem(),
+                                  TBotoesDialogo::Ok);
+    }
+}
+
+void TMenuPrin::MostraJanela()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMenuPrin::RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros,
+                            double valor, double precoUnit, const QString& sequencia, const QString& id,
+                            const QString& codigoConcentrador)
+{
+    Logs_->RegistraLog(data, hora, codBico, litros, valor, precoUnit, sequencia, id, codigoConcentrador);
+}
+
+void TMenuPrin::RegistraErro(const QString& mensagem) { Logs_->RegistraErro(mensagem); }
+
+void TMenuPrin::MontaCabecalho() { Logs_->MontaCabecalho(); }
+
+void TMenuPrin::Sair1Click() { close(); }
+
+void TMenuPrin::Abrir1Click() { MostraJanela(); }
+
+void TMenuPrin::CoolTrayIcon1DblClick() { MostraJanela(); }
+
+void TMenuPrin::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (e->spontaneous() || isMinimized()) return;
+    CoolTrayIcon1->setToolTip(windowTitle());
+    setWindowTitle(TituloPrincipal + Versao);
+}
+
+void TMenuPrin::closeEvent(QCloseEvent* e)
+{
+    e->accept();
+    LeConcentrador->stop();
+    if (Concentrador && BibliotecaCarregada_) Concentrador->FinalizaSerial();
+    CoolTrayIcon1->hide();
+    QCoreApplication::quit();
+}
+
+void TMenuPrin::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    // Minimised, the window lives in the tray only; where the desktop has no
+    // tray it stays on the task bar instead of vanishing.
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && Ambiente.UsaBandeja
+        && CoolTrayIcon1->isVisible())
+        QTimer::singleShot(0, this, &QWidget::hide);
+}

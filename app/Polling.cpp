@@ -1,0 +1,99 @@
+// The once-a-second polling tick: one fueling at most, the nozzles' status
+// when the station asks for it, and the searching animation.
+#include "MenuPrin.h"
+
+#include "Concentrador.h"
+#include "Conexao.h"
+#include "Consulta.h"
+#include "Erro.h"
+#include "Registros.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTimer>
+
+const QString TMenuPrin::TextoProcurando = QStringLiteral(" Procurando Abastecimentos");
+
+namespace {
+constexpr int PassosAnimacao = 13;
+
+QString Mensagem(const std::exception& e)
+{
+    if (auto* erro = dynamic_cast<const EErro*>(&e)) return erro->Mensagem();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// The timer is off for the whole tick, so ticks never nest, and on again
+// however the tick ends; starting it again restarts the period, so the next
+// tick comes a full second after the end of this one.
+class TReligaTimer {
+public:
+    explicit TReligaTimer(QTimer* timer) : Timer(timer) { Timer->stop(); }
+    ~TReligaTimer() { Timer->start(); }
+    TReligaTimer(const TReligaTimer&) = delete;
+    TReligaTimer& operator=(const TReligaTimer&) = delete;
+
+private:
+    QTimer* Timer;
+};
+}  // namespace
+
+void TMenuPrin::AnimaStatus()
+{
+    const QString texto = StatusPainel0->text();
+    if (!texto.startsWith(TextoProcurando)) return;
+    const QString pontos = texto.mid(TextoProcurando.size());
+    if (pontos.size() > PassosAnimacao || pontos.count(QLatin1Char('.')) != pontos.size()) return;
+    const int n = pontos.size() == PassosAnimacao ? 0 : int(pontos.size()) + 1;
+    StatusPainel0->setText(TextoProcurando + QString(n, QLatin1Char('.')));
+}
+
+void TMenuPrin::LeConcentradorTimer()
+{
+    // The error box of a failed tick runs its own message loop, which keeps
+    // delivering ticks; a failure that persists must not open one more box
+    // per second.
+    if (CaixaErroAberta_) return;
+
+    QString erro;
+    bool falhou = false;
+    {
+        TReligaTimer religa(LeConcentrador);
+        try {
+            AnimaStatus();
+            try {
+                if (!Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+                if (UsaFid) {
+                    TAbastecimentoFid registro{};
+                    Concentrador->GetLeAbastecimentoFID(registro);
+                    ProcessaAbastecimentoFid(registro);
+                } else {
+                    TAbastecimento registro{};
+                    Concentrador->GetLeAbastecimento(registro);
+                    ProcessaAbastecimento(registro);
+                }
+            } catch (const std::exception& e) {
+                RegistraErro(QStringLiteral("Erro ao ler abastecimento: ") + Mensagem(e));
+            }
+
+            if (ParaPosto->Campo(QStringLiteral("visualizastatusbomba")).toString() == QStringLiteral("S"))
+                PublicaStatusBicos();
+
+            QCoreApplication::processEvents();
+        } catch (const std::exception& e) {
+            erro = Mensagem(e);
+            falhou = true;
+        }
+    }
+    // Shown after the timer is on again, as an error leaving the tick would be.
+    if (falhou) {
+        CaixaErroAberta_ = true;
+        try {
+            Ambiente.MostraErroAplicacao(erro);
+        } catch (...) {
+            CaixaErroAberta_ = false;
+            return;
+        }
+        CaixaErroAberta_ = false;
+    }
+}

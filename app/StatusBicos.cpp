@@ -1,0 +1,81 @@
+// Copies the concentrator's status letter of every position into the nozzles
+// table, where the station's other programs read it.
+#include "MenuPrin.h"
+
+#include "Concentrador.h"
+#include "Conexao.h"
+#include "Erro.h"
+#include "Texto.h"
+
+#include <QSqlQuery>
+
+namespace {
+const QString SqlStatus = QStringLiteral(
+    "UPDATE BOMBAS SET BOMBAS.statusbico = :PStatusBico Where BOMBAS.codconcentrador = :PCodConcentrador");
+
+const QString LetrasPublicadas = QStringLiteral("ABCEFLP");
+
+constexpr int Linhas = 32;
+constexpr int Colunas = 4;
+}  // namespace
+
+TCanal TMenuPrin::CodigosDoCanal(const QString& codigo)
+{
+    // Position j answers for the addresses j + 3 + 64 * (i - 1); the table is
+    // walked column by column and the last match wins.
+    int achada = -1;
+    for (int i = 1; i <= Colunas; ++i) {
+        for (int j = 1; j <= Linhas; ++j) {
+            if (ZerosEsquerda(QString::number(j + 3 + 64 * (i - 1)), 3) == codigo) achada = j;
+        }
+    }
+    TCanal canal;
+    // Empty texts, not null ones: a caller that binds them gets an empty
+    // code, as the station's other programs would write it.
+    if (achada < 0) {
+        for (QString& c : canal.Codigos) c = QStringLiteral("");
+        return canal;
+    }
+    for (int i = 1; i <= Colunas; ++i)
+        canal.Codigos[i - 1] = ZerosEsquerda(QString::number(achada + 3 + 64 * (i - 1)), 3);
+    return canal;
+}
+
+void TMenuPrin::PublicaStatusBicos()
+{
+    if (!Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+    QString status;
+    Concentrador->GetLeStatus(status);
+
+    // One statement for the whole pass; only its two values change between
+    // executions. It is prepared on the first update so that a connection
+    // that cannot be reached is reported against the position it stopped.
+    QSqlQuery atualiza;
+    bool preparado = false;
+    for (int p = 1; p <= status.size(); ++p) {
+        const QChar letra = status.at(p - 1);
+        if (!LetrasPublicadas.contains(letra)) continue;
+        const TCanal canal = CodigosDoCanal(ZerosEsquerda(QString::number(p + 3), 3));
+        // A position with no nozzle addresses has nothing to publish: an
+        // update with an empty address would stamp the letter on every
+        // nozzle that is not on the concentrator at all.
+        if (canal.Codigos[0].isEmpty()) continue;
+        for (const QString& codigo : canal.Codigos) {
+            try {
+                if (!preparado) {
+                    CnBralvex->Abre();
+                    atualiza = QSqlQuery(CnBralvex->Banco());
+                    if (!atualiza.prepare(SqlStatus)) throw EErro(TConexao::TextoDoErro(atualiza.lastError()));
+                    preparado = true;
+                }
+                atualiza.bindValue(QStringLiteral(":PStatusBico"), QString(letra));
+                atualiza.bindValue(QStringLiteral(":PCodConcentrador"), codigo);
+                if (!atualiza.exec()) throw EErro(TConexao::TextoDoErro(atualiza.lastError()));
+            } catch (const EErro& e) {
+                RegistraErro(QStringLiteral("Erro ao tentar gravar status do bico ")
+                             + ZerosEsquerda(QString::number(p), 2));
+                throw EErro(QStringLiteral("Erro ao tentar gravar o status do bico") + e.Mensagem());
+            }
+        }
+    }
+}

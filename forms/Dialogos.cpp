@@ -1,0 +1,38 @@
+#include "Dialogos.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+bool TDialogosQt::Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto,
+                         TBotoesDialogo botoes)
+{
+    QMessageBox caixa(Pai);
+    switch (tipo) {
+    case TTipoDialogo::Informacao: caixa.setIcon(QMessageBox::Information); break;
+    case TTipoDialogo::Confirmacao: caixa.setIcon(QMessageBox::Question); break;
+    case TTipoDialogo::Erro: caixa.setIcon(QMessageBox::Critical); break;
+    case TTipoDialogo::Aviso: caixa.setIcon(QMessageBox::Warning); break;
+    }
+    QString t = titulo;
+    if (t.isEmpty()) {
+        switch (tipo) {
+        case TTipoDialogo::Informacao: t = QStringLiteral("Informação"); break;
+        case TTipoDialogo::Confirmacao: t = QStringLiteral("Confirmação"); break;
+        case TTipoDialogo::Erro: t = QStringLiteral("Erro"); break;
+        case TTipoDialogo::Aviso: t = QStringLiteral("Aviso"); break;
+        }
+    }
+    caixa.setWindowTitle(t);
+    QString mostrado = texto;
+    mostrado.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+    caixa.setText(mostrado);
+    if (botoes == TBotoesDialogo::SimNao) {
+        caixa.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        caixa.setDefaultButton(QMessageBox::Yes);
+        caixa.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));
+        caixa.button(QMessageBox::No)->setText(QStringLiteral("&Não"));
+    } else {
+        caixa.setStandardButtons(QMessageBox::Ok);
+    }
+    return caixa.exec() != QMessageBox::No;
+}

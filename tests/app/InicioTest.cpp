@@ -1,0 +1,367 @@
+// Start-up and shutdown of the main window against a real station database:
+// where the settings come from, what the operator is asked and told, what
+// lands in the error log, and what the concentrator is asked to do.
+#include "Alias.h"
+#include "BancoTeste.h"
+#include "Concentrador.h"
+#include "Conexao.h"
+#include "Consulta.h"
+#include "DialogosRoteiro.h"
+#include "Erro.h"
+#include "Logs.h"
+#include "MenuPrin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts what start-up and shutdown ask of the concentrator.
+struct TConcentradorContado : TConcentrador {
+    struct Contagem {
+        int Carregou = 0, Finalizou = 0, Acertou = 0;
+        QList<int> Portas;
+        bool FalhaAoCarregar = false;
+        bool PortaAbre = true;
+    };
+    explicit TConcentradorContado(Contagem& c) : C(c) {}
+    void PCarregaDllConcentrador() override
+    {
+        ++C.Carregou;
+        if (C.FalhaAoCarregar)
+            throw EErro(QStringLiteral("Não foi possível carregar a biblioteca TORVADANIX.DLL !\rO concentrador pode "
+                                       "não funcionar corretamente."));
+    }
+    bool InicializaSerial(quint8 porta) override
+    {
+        C.Portas << porta;
+        return C.PortaAbre;
+    }
+    void FinalizaSerial() override { ++C.Finalizou; }
+    void AcertaDataHora() override { ++C.Acertou; }
+    Contagem& C;
+};
+
+class TAliasesNaMemoria : public TArmazemAlias {
+public:
+    QStringList ParametrosDoAlias(const QString& nome) const override
+    {
+        if (nome.compare(QStringLiteral("Bralvex"), Qt::CaseInsensitive) != 0 || Linhas.isEmpty())
+            throw EErro(QStringLiteral("Alias não encontrado: ") + nome);
+        ++Consultas;
+        return Linhas;
+    }
+    QStringList Linhas;
+    mutable int Consultas = 0;
+};
+
+class Inicio : public TesteComBancoDemo {
+protected:
+    void SetUp() override
+    {
+        TesteComBancoDemo::SetUp();
+        ASSERT_TRUE(Programa.isValid() && Atual.isValid());
+    }
+
+    void GravaCaminhoIni(const QByteArray& conteudo)
+    {
+        QFile f(QDir(Atual.path()).filePath(QStringLiteral("caminho.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    }
+    void GravaCaminhoIniDoBanco()
+    {
+        GravaCaminhoIni("[DATABASEESTOQUE]\r\nCAMINHO=" + Banco->Caminho().toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=masterkey\r\n");
+    }
+    void GravaEcf(const QByteArray& conteudo)
+    {
+        QFile f(QDir(Programa.path()).filePath(QStringLiteral("BralvexECF.INI")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    }
+
+    std::unique_ptr<TMenuPrin> Cria()
+    {
+        TAmbiente a;
+        a.Formatos = TFormatos::Brasileiros();
+        a.Relogio = &Relogio;
+        a.Dialogos = &Dialogos;
+        a.PastaPrograma = Programa.path();
+        a.PastaAtual = Atual.path();
+        a.Aliases = &Aliases;
+        a.Espera = [this](int ms) { Esperas << ms; };
+        a.UsaBandeja = false;
+        a.CriaConcentrador = [this] { return std::make_unique<TConcentradorContado>(C); };
+        return std::make_unique<TMenuPrin>(a);
+    }
+    // Start-up as the program runs it: create, then let a posted close run.
+    std::unique_ptr<TMenuPrin> Inicia()
+    {
+        auto j = Cria();
+        j->FormCreate();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return j;
+    }
+    QString LogDeErro() const
+    {
+        QFile f(QDir(Programa.path()).filePath(QStringLiteral("LogErroConcentrador")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QTemporaryDir Programa, Atual;
+    TRelogioFixo Relogio{QDateTime(QDate(2023, 12, 8), QTime(14, 5, 33))};
+    TDialogosRoteiro Dialogos;
+    TAliasesNaMemoria Aliases;
+    QList<int> Esperas;
+    TConcentradorContado::Contagem C;
+};
+
+TEST_F(Inicio, ComCaminhoIniOPostoComecaAConsultarOConcentrador)
+{
+    GravaCaminhoIniDoBanco();
+    auto j = Inicia();
+    EXPECT_TRUE(Dialogos.Mostrados.isEmpty()) << Dialogos.Textos().join(" | ").toStdString();
+    EXPECT_FALSE(j->FimSolicitado());
+    EXPECT_TRUE(j->CnBralvex->Conectado());
+    EXPECT_TRUE(j->ParaPosto->Ativa());
+    EXPECT_TRUE(j->SequenciaAbast->Ativa());
+    EXPECT_EQ(C.Carregou, 1);
+    EXPECT_EQ(C.Portas, QList<int>{1});
+    EXPECT_EQ(C.Acertou, 0) << "the demo station does not set the concentrator's clock";
+    EXPECT_TRUE(j->LeConcentrador->isActive());
+    EXPECT_EQ(j->LeConcentrador->interval(), 1000);
+    EXPECT_FALSE(j->UsaFid);
+    EXPECT_EQ(j->Versao, QStringLiteral("v15.08da"));
+    EXPECT_EQ(j->windowTitle(), QStringLiteral("Comunicação com o Concentrador Torvadanix v15.08da"));
+    EXPECT_TRUE(Esperas.isEmpty());
+    EXPECT_TRUE(LogDeErro().isEmpty());
+}
+
+TEST_F(Inicio, ChaveAusenteNoCaminhoIniRemoveOParametro)
+{
+    GravaCaminhoIni("[DATABASEESTOQUE]\nCAMINHO=" + Banco->Caminho().toUtf8() + "\nSENHA=masterkey\n");
+    auto j = Cria();
+    j->CnBralvex->Params.Define(QStringLiteral("User_Name"), QStringLiteral("projetado"));
+    j->AbreBanco();
+    EXPECT_EQ(j->CnBralvex->Params.IndiceDe(QStringLiteral("User_Name")), -1);
+    EXPECT_EQ(j->CnBralvex->Params.Valor(QStringLiteral("DataBase")), Banco->Caminho());
+    EXPECT_EQ(Aliases.Consultas, 0) << "with caminho.ini present the alias is not read";
+}
+
+TEST_F(Inicio, SemCaminhoIniOBancoVemDoAlias)
+{
+    Aliases.Linhas = {QStringLiteral("SERVER NAME=") + Banco->Caminho(), QStringLiteral("USER NAME=SYSDBA")};
+    auto j = Inicia();
+    EXPECT_TRUE(Dialogos.Mostrados.isEmpty()) << Dialogos.Textos().join(" | ").toStdString();
+    EXPECT_EQ(Aliases.Consultas, 1);
+    EXPECT_EQ(j->CnBralvex->Params.Valor(QStringLiteral("DataBase")), Banco->Caminho());
+    EXPECT_EQ(j->CnBralvex->Params.Valor(QStringLiteral("User_Name")), QStringLiteral("SYSDBA"));
+    EXPECT_TRUE(j->CnBralvex->Conectado());
+}
+
+TEST_F(Inicio, BancoInalcancavelPerguntaAPartirDaSegundaFalha)
+{
+    struct Caso { QList<bool> respostas; int perguntas; };
+    const Caso casos[] = {{{false}, 1}, {{true, true, false}, 3}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.perguntas);
+        Dialogos.Mostrados.clear();
+        Dialogos.Respostas = c.respostas;
+        Esperas.clear();
+        QFile::remove(QDir(Programa.path()).filePath(QStringLiteral("LogErroConcentrador")));
+        GravaCaminhoIni("[DATABASEESTOQUE]\nCAMINHO=" + QDir(Atual.path()).filePath("nao-existe.fdb").toUtf8()
+                        + "\nUSUARIO=SYSDBA\nSENHA=masterkey\n");
+        auto j = Inicia();
+
+        EXPECT_EQ(Esperas, QList<int>(c.perguntas, 7000));
+        ASSERT_EQ(Dialogos.Mostrados.size(), c.perguntas + 1);
+        for (int i = 0; i < c.perguntas; ++i) {
+            EXPECT_EQ(Dialogos.Mostrados[i].Texto,
+                      QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?"));
+            EXPECT_EQ(Dialogos.Mostrados[i].Botoes, TBotoesDialogo::SimNao);
+        }
+        // Then the start-up error handler with the client's own message.
+        const TDialogoMostrado& erro = Dialogos.Mostrados.last();
+        EXPECT_EQ(erro.Tipo, TTipoDialogo::Erro);
+        EXPECT_FALSE(erro.Texto.isEmpty());
+        EXPECT_EQ(LogDeErro(), QStringLiteral("08/12/23 14:05:33 Erro na inicialização: ") + erro.Texto + "\r\n");
+        EXPECT_TRUE(j->FimSolicitado());
+        EXPECT_EQ(C.Carregou, 0);
+    }
+}
+
+TEST_F(Inicio, PostoSemConcentradorEncerraComAviso)
+{
+    for (const char* valor : {"s", "N", ""}) {
+        SCOPED_TRACE(valor);
+        Dialogos.Mostrados.clear();
+        Banco->Executa(QStringLiteral("update ParaPosto set UsaConcentrador = '%1'").arg(valor));
+        GravaCaminhoIniDoBanco();
+        auto j = Inicia();
+        ASSERT_EQ(Dialogos.Mostrados.size(), 1);
+        EXPECT_EQ(Dialogos.Mostrados[0].Tipo, TTipoDialogo::Informacao);
+        EXPECT_EQ(Dialogos.Mostrados[0].Texto, QStringLiteral("O sistema não foi configurado para usar concentrador. "
+                                                              "\rO aplicativo Zentroq será finalizado."));
+        EXPECT_TRUE(j->FimSolicitado());
+        EXPECT_EQ(C.Carregou, 0);
+        EXPECT_FALSE(j->LeConcentrador->isActive());
+    }
+}
+
+TEST_F(Inicio, CaminhoIniCorrompidoOuIlegivelDizPorqueENaoDerruba)
+{
+    struct Caso { QByteArray conteudo; bool pasta; const char* trecho; };
+    const Caso casos[] = {
+        {QByteArray("\x00\x01\x02garbage\x00", 11), false, "corrompido"},
+        {QByteArray(), true, "caminho.ini"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.trecho);
+        Dialogos.Mostrados.clear();
+        QFile::remove(QDir(Atual.path()).filePath("caminho.ini"));
+        QDir(Atual.path()).rmdir("caminho.ini");
+        if (c.pasta) QDir(Atual.path()).mkdir("caminho.ini");
+        else GravaCaminhoIni(c.conteudo);
+        auto j = Inicia();
+        ASSERT_GE(Dialogos.Mostrados.size(), 2) << Dialogos.Textos().join(" | ").toStdString();
+        const TDialogoMostrado& motivo = Dialogos.Mostrados[0];
+        EXPECT_EQ(motivo.Titulo, QStringLiteral("Informação"));
+        EXPECT_TRUE(motivo.Texto.startsWith(QStringLiteral("Impossível conectar ao banco de dados pelo seguinte motivo: \r")));
+        EXPECT_TRUE(motivo.Texto.contains(QString::fromLatin1(c.trecho))) << motivo.Texto.toStdString();
+        // Start-up goes on without a connection and ends in its error handler.
+        EXPECT_EQ(Dialogos.Mostrados.last().Tipo, TTipoDialogo::Erro);
+        EXPECT_TRUE(j->FimSolicitado());
+        EXPECT_TRUE(LogDeErro().contains(QStringLiteral("Erro na inicialização: ")));
+    }
+}
+
+TEST_F(Inicio, TabelaDeParametrosSemLinhaDaErroClaro)
+{
+    Banco->Executa(QStringLiteral("delete from ParaPosto"));
+    GravaCaminhoIniDoBanco();
+    auto j = Inicia();
+    ASSERT_EQ(Dialogos.Mostrados.size(), 1);
+    EXPECT_EQ(Dialogos.Mostrados[0].Tipo, TTipoDialogo::Erro);
+    EXPECT_TRUE(Dialogos.Mostrados[0].Texto.contains(QStringLiteral("ParaPosto")));
+    EXPECT_TRUE(j->FimSolicitado());
+    EXPECT_EQ(C.Carregou, 0);
+}
+
+TEST_F(Inicio, PortaSerialPeloQuartoCaractere)
+{
+    struct Caso { const char* porta; bool abre; int portaAberta; const char* erro; };
+    const Caso casos[] = {
+        {"COM1", true, 1, nullptr},
+        {"COM10", true, 1, nullptr},
+        {"COM3", false, 3, "Erro ao tentar a conexão com a porta serial!!"},
+        {"COM", true, -1, "is not a valid integer value"},
+        {"COMX", true, -1, "is not a valid integer value"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.porta);
+        Dialogos.Mostrados.clear();
+        C = {};
+        C.PortaAbre = c.abre;
+        Banco->Executa(QStringLiteral("update ParaPosto set PortaConc = '%1'").arg(c.porta));
+        GravaCaminhoIniDoBanco();
+        auto j = Inicia();
+        EXPECT_EQ(C.Portas, c.portaAberta < 0 ? QList<int>{} : QList<int>{c.portaAberta});
+        if (c.erro) {
+            ASSERT_EQ(Dialogos.Mostrados.size(), 1);
+            EXPECT_TRUE(Dialogos.Mostrados[0].Texto.contains(QString::fromUtf8(c.erro))) << Dialogos.Mostrados[0].Texto.toStdString();
+            EXPECT_TRUE(j->FimSolicitado());
+            EXPECT_FALSE(j->LeConcentrador->isActive());
+            // The posted close request ran the close handler, which closes the port.
+            EXPECT_EQ(C.Finalizou, 1);
+        } else {
+            EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
+            EXPECT_EQ(C.Finalizou, 0);
+        }
+    }
+}
+
+TEST_F(Inicio, BibliotecaQueNaoCarregaEncerraSemTocarNaPorta)
+{
+    C.FalhaAoCarregar = true;
+    GravaCaminhoIniDoBanco();
+    auto j = Inicia();
+    ASSERT_EQ(Dialogos.Mostrados.size(), 1);
+    EXPECT_TRUE(Dialogos.Mostrados[0].Texto.startsWith(QStringLiteral("Não foi possível carregar a biblioteca")));
+    EXPECT_TRUE(j->FimSolicitado());
+    EXPECT_TRUE(C.Portas.isEmpty());
+    EXPECT_EQ(C.Finalizou, 0);
+    EXPECT_TRUE(LogDeErro().contains(QStringLiteral("Erro na inicialização: Não foi possível carregar")));
+}
+
+TEST_F(Inicio, AcertoDoRelogioEModoFid)
+{
+    struct Caso { const char* acerta; QByteArray ecf; bool semArquivo; int acertos; bool fid; };
+    const Caso casos[] = {
+        {"S", "[POSTO]\r\nUSA_FID=S\r\n", false, 1, true},
+        {"s", "[posto]\nusa_fid=S\n", false, 0, true},
+        {"N", "[POSTO]\nUSA_FID=s\n", false, 0, false},
+        {"N", "[POSTO]\n", false, 0, false},
+        {"N", "", true, 0, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ecf.toStdString());
+        C = {};
+        QFile::remove(QDir(Programa.path()).filePath("BralvexECF.INI"));
+        if (!c.semArquivo) GravaEcf(c.ecf);
+        Banco->Executa(QStringLiteral("update ParaPosto set AcertaDataConc = '%1'").arg(c.acerta));
+        GravaCaminhoIniDoBanco();
+        auto j = Inicia();
+        EXPECT_FALSE(j->FimSolicitado());
+        EXPECT_EQ(C.Acertou, c.acertos);
+        EXPECT_EQ(j->UsaFid, c.fid);
+    }
+}
+
+TEST_F(Inicio, SairFechaAPortaEMostrarTrocaDicaETitulo)
+{
+    GravaCaminhoIniDoBanco();
+    auto j = Inicia();
+    ASSERT_FALSE(j->FimSolicitado());
+    EXPECT_TRUE(j->CoolTrayIcon1->toolTip().isEmpty()) << "no hint until the window is first shown";
+    j->Abrir1->trigger();
+    EXPECT_TRUE(j->isVisible());
+    EXPECT_EQ(j->CoolTrayIcon1->toolTip(), QStringLiteral("Comunicação com o Concentrador Torvadanix v15.08da"));
+    EXPECT_EQ(j->windowTitle(), QStringLiteral("Bralvex for Windows - Comunicador Torvadanix v15.08da"));
+    j->hide();
+    j->CoolTrayIcon1DblClick();
+    EXPECT_EQ(j->CoolTrayIcon1->toolTip(), QStringLiteral("Bralvex for Windows - Comunicador Torvadanix v15.08da"));
+
+    EXPECT_EQ(C.Finalizou, 0);
+    j->Sair1->trigger();
+    EXPECT_EQ(C.Finalizou, 1);
+    EXPECT_FALSE(j->LeConcentrador->isActive());
+    EXPECT_EQ(j->PopupMenu1->actions().size(), 2);
+    EXPECT_EQ(j->PopupMenu1->actions()[0]->text(), QStringLiteral("&Abrir"));
+    EXPECT_EQ(j->PopupMenu1->actions()[1]->text(), QStringLiteral("&Sair"));
+}
+
+TEST_F(Inicio, PainelDoLogMostraOArquivoDeHoje)
+{
+    {
+        QFile f(QDir(Programa.path()).filePath("LogZentroq08122023"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(" a\r\n b\r\n");
+    }
+    GravaCaminhoIniDoBanco();
+    auto j = Inicia();
+    EXPECT_EQ(j->VisualizaLog->toPlainText(), QStringLiteral(" a\n b"));
+    EXPECT_EQ(j->StatusPainel1->text(), QStringLiteral("Total de Abastecimentos: 2"));
+    EXPECT_EQ(j->StatusPainel0->text(), QStringLiteral(" Procurando Abastecimentos"));
+    EXPECT_TRUE(j->CabecalhoLog->toPlainText().startsWith(
+        QStringLiteral("             ARQUIVO DE LOG DO CONCENTRADOR TORVADANIX  -  08/12/2023")));
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// Storage of fuelings: exactly once, at a free second of the nozzle, under the
+// right sequence number, and nothing half-stored when the database refuses.
+#include "Aquisicao.h"
+
+#include "Conexao.h"
+#include "Erro.h"
+#include "Transacao.h"
+
+#include <QChar>
+
+namespace {
+QString Cr() { return QString(QChar(13)); }
+
+// Nozzle 001 answers at concentrator address 004, which the concentrator
+// writes as 04.
+const QString Bico001 = QStringLiteral("04");
+}  // namespace
+
+using Armazenamento = TesteAquisicao;
+
+TEST_F(Armazenamento, FuelingsInTheSameSecondMoveOnByWholeSeconds)
+{
+    for (qint32 id : {1, 2, 3}) Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), id));
+
+    const QList<QVariantList> esperado = {
+        {1, 0, QStringLiteral("10:00:00"), QStringLiteral("001")},
+        {2, 0, QStringLiteral("10:00:01"), QStringLiteral("001")},
+        {3, 0, QStringLiteral("10:00:02"), QStringLiteral("001")},
+    };
+    EXPECT_EQ(Abastecimentos(), esperado);
+    // The activity log shows the time as stored, not as read.
+    ASSERT_EQ(Atividade().size(), 3);
+    EXPECT_TRUE(Atividade().at(2).startsWith(QStringLiteral(" 08/12/2023   10:00:02   001   ")));
+    EXPECT_EQ(Menu->CnBralvex->TransacoesAtivas(), 0);
+    EXPECT_TRUE(Erros().isEmpty());
+}
+
+TEST_F(Armazenamento, OtherNozzleOrOtherDateDoesNotMoveTheTime)
+{
+    Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), 1));
+    Menu->ProcessaAbastecimento(Registro(QStringLiteral("05"), QStringLiteral("10:00:00"), 2));
+    Menu->ProcessaAbastecimento(
+        Registro(Bico001, QStringLiteral("10:00:00"), 3, 10.0, 5.0, QStringLiteral("09/12/2023")));
+
+    const QList<QVariantList> esperado = {
+        {1, QStringLiteral("10:00:00"), QStringLiteral("001"), QDate(2023, 12, 8)},
+        {2, QStringLiteral("10:00:00"), QStringLiteral("002"), QDate(2023, 12, 8)},
+        {3, QStringLiteral("10:00:00"), QStringLiteral("001"), QDate(2023, 12, 9)},
+    };
+    QList<QVariantList> linhas = Abastecimentos(QStringLiteral("Id, Hora, CodBico, Data"));
+    for (auto& l : linhas) l[3] = l[3].toDateTime().date();
+    EXPECT_EQ(linhas, esperado);
+}
+
+TEST_F(Armazenamento, TakenLastSecondOfTheDayWrapsToMidnightOnTheSameDate)
+{
+    Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("23:59:59"), 1));
+    Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("23:59:59"), 2));
+
+    QList<QVariantList> linhas = Abastecimentos(QStringLiteral("Id, Hora, Data"));
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_EQ(linhas[1][1].toString(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(linhas[1][2].toDateTime().date(), QDate(2023, 12, 8));
+}
+
+TEST_F(Armazenamento, Id9999IsStoredWithTheOldSequenceAndTheNextWithTheNew)
+{
+    DefineParametro(QStringLiteral("SequenciaAbast"), 12);
+    for (qint32 id : {9998, 9999, 1, 2})
+        Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:%1").arg(id % 50, 2, 10, QChar('0')), id));
+
+    const QList<QVariantList> esperado = {
+        {9998, 12}, {9999, 12}, {1, 13}, {2, 13},
+    };
+    EXPECT_EQ(Abastecimentos(QStringLiteral("Id, Sequencia")), esperado);
+    EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 13);
+    EXPECT_TRUE(Menu->RecarregaParaPosto);
+
+    // SEQ and ID columns of the activity log.
+    const QStringList atividade = Atividade();
+    ASSERT_EQ(atividade.size(), 4);
+    EXPECT_TRUE(atividade[1].endsWith(QStringLiteral("012  9999   004")));
+    EXPECT_TRUE(atividade[2].endsWith(QStringLiteral("013  0001   004")));
+
+    // The settings row read again still carries every start-up column.
+    EXPECT_EQ(Menu->ParaPosto->Campo(QStringLiteral("visualizastatusbomba")).toString(), QStringLiteral("S"));
+    EXPECT_EQ(Menu->ParaPosto->Campo(QStringLiteral("UsaConcentrador")).toString(), QStringLiteral("S"));
+}
+
+TEST_F(Armazenamento, AnIncrementRolledBackDoesNotBlockTheNextOne)
+{
+    // An increment whose transaction never commits must not leave the
+    // cached number ahead of the database.
+    DefineParametro(QStringLiteral("SequenciaAbast"), 3);
+    IniciaTransacao(*Menu->CnBralvex);
+    Menu->IncrementaSequencia();
+    CancelaTransacao(*Menu->CnBralvex);
+    ASSERT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 3);
+
+    Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), 9999));
+    Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:01"), 1));
+
+    const QList<QVariantList> esperado = {{9999, 3}, {1, 4}};
+    EXPECT_EQ(Abastecimentos(QStringLiteral("Id, Sequencia")), esperado);
+    EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 4);
+    EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
+}
+
+TEST_F(Armazenamento, TheSameFuelingReadTwiceIsRefusedAndRolledBack)
+{
+    const TAbastecimento r = Registro(Bico001, QStringLiteral("10:00:00"), 7, 12.345, 5.899);
+    Menu->ProcessaAbastecimento(r);
+
+    QString levantado;
+    try {
+        Menu->ProcessaAbastecimento(r);
+    } catch (const EErro& e) {
+        levantado = e.Mensagem();
+    }
+
+    EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 1);
+    EXPECT_EQ(Menu->CnBralvex->TransacoesAtivas(), 0);
+
+    // The database's own text ends every message of the chain.
+    const QStringList erros = Erros();
+    ASSERT_EQ(erros.size(), 1);
+    const QString prefixoLog =
+        QStringLiteral("Erro ao tentar gravar o abastecimento:  Sequencia: 0 Data: 08/12/2023 Hora: 10:00:00 Bico: 001 Erro: ");
+    ASSERT_TRUE(erros[0].startsWith(prefixoLog)) << erros[0].toStdString();
+    const QString causa = erros[0].mid(prefixoLog.size());
+    EXPECT_FALSE(causa.isEmpty());
+
+    // The refused fueling still shows in the activity log.
+    const QStringList atividade = Atividade();
+    ASSERT_EQ(atividade.size(), 2);
+    EXPECT_EQ(atividade[0], atividade[1]);
+
+    const QString cadeia = QStringLiteral("Erro ao Gravar o AbastecimentoErro ao tentar gravar o abastecimento ") + causa;
+    ASSERT_EQ(Dialogos.Mostrados.size(), 1);
+    EXPECT_EQ(Dialogos.Mostrados[0].Tipo, TTipoDialogo::Erro);
+    EXPECT_EQ(Dialogos.Mostrados[0].Texto,
+              QStringLiteral("Ocorreu um erro ao realizar a leitura do abastecimento:") + Cr() + cadeia + Cr()
+                  + QStringLiteral("Feche o sistema de conexão com o concentrador e o reinicie novamente!"));
+    EXPECT_EQ(levantado, QStringLiteral("Erro ao tentar gravar o abastecimento ") + cadeia);
+    EXPECT_TRUE(Menu->isVisible());
+}
+
+TEST_F(Armazenamento, StoredColumnsFollowTheNozzleTankAndProduct)
+{
+    // Nozzle 003 (address 006) draws from tank "02/A".
+    Menu->ProcessaAbastecimento(
+        TConcentradorRoteiro::Abastecimento(QStringLiteral("06"), QStringLiteral("08/12/2023"),
+                                            QStringLiteral("14:05:33"), 12.345, 5.899, 72.82, 345, 45133.075));
+    const QList<QVariantList> linhas = Abastecimentos(QStringLiteral(
+        "CodBico, Combustivel, CodProd, CodGrade, Litragem, Valor, PrecoUnit, Desconto, Emitido, EncerranteFinal, CodFid"));
+    ASSERT_EQ(linhas.size(), 1);
+    const QVariantList& l = linhas[0];
+    EXPECT_EQ(l[0].toString(), QStringLiteral("003"));
+    EXPECT_EQ(l[1].toString(), QStringLiteral("Gasolina Aditivada"));
+    EXPECT_EQ(l[2].toString(), QStringLiteral("02"));
+    EXPECT_EQ(l[3].toString(), QStringLiteral("02A"));
+    EXPECT_DOUBLE_EQ(l[4].toDouble(), 12.345);
+    EXPECT_DOUBLE_EQ(l[5].toDouble(), 72.82);
+    EXPECT_DOUBLE_EQ(l[6].toDouble(), 5.899);
+    EXPECT_DOUBLE_EQ(l[7].toDouble(), 0.0);
+    EXPECT_EQ(l[8].toString(), QStringLiteral("N"));
+    EXPECT_DOUBLE_EQ(l[9].toDouble(), 45133.075);
+    EXPECT_TRUE(l[10].isNull());
+    EXPECT_EQ(Atividade(), QStringList{QStringLiteral(
+                               " 08/12/2023   14:05:33   003      12,345       5,899      72,82   000  0345   006")});
+}
+
+TEST_F(Armazenamento, FuelDescriptionComesFromTheNozzleOnlyWhenImpreDescBicoIsS)
+{
+    const struct {
+        QString Valor;
+        QString Combustivel;
+    } casos[] = {
+        {QStringLiteral("S"), QStringLiteral("Bico 01 Gasolina Comum")},
+        {QStringLiteral("N"), QStringLiteral("Gasolina Comum")},
+        {QStringLiteral("s"), QStringLiteral("Gasolina Comum")},
+    };
+    qint32 id = 1;
+    for (const auto& c : casos) {
+        DefineParametro(QStringLiteral("ImpreDescBico"), c.Valor);
+        Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), id));
+        EXPECT_EQ(Banco->Valor(QStringLiteral("select Combustivel from MvAbast where Id = :PId"),
+                               {{QStringLiteral("PId"), id}})
+                      .toString(),
+                  c.Combustivel)
+            << c.Valor.toStdString();
+        ++id;
+    }
+}
+
+// The tag reaches the table as the station's other programs expect it: null
+// when no tag applies, the tag itself otherwise, and an empty text for a
+// normal record taken while tags are in use.
+TEST_F(Armazenamento, TagCodeStoredAsNullTextOrEmpty)
+{
+    const struct {
+        bool UsaFid;
+        bool RegistroFid;
+        QString Fid;
+        QVariant Esperado;
+    } casos[] = {
+        {true, true, QStringLiteral("0000000000000000"), QVariant()},
+        {true, true, QStringLiteral("A1B2C3D4E5F60708"), QStringLiteral("A1B2C3D4E5F60708")},
+        {true, false, QString(), QStringLiteral("")},
+        {false, false, QString(), QVariant()},
+    };
+    qint32 id = 1;
+    for (const auto& c : casos) {
+        Menu->UsaFid = c.UsaFid;
+        const QString hora = QStringLiteral("10:00:%1").arg(id, 2, 10, QChar('0'));
+        if (c.RegistroFid)
+            Menu->ProcessaAbastecimentoFid(TConcentradorRoteiro::AbastecimentoFid(
+                Bico001, QStringLiteral("08/12/2023"), hora, 10, 5, 50, id, c.Fid));
+        else
+            Menu->ProcessaAbastecimento(Registro(Bico001, hora, id));
+        const QList<QVariantList> l =
+            Banco->Linhas(QStringLiteral("select CodFid from MvAbast where Id = :PId"), {{QStringLiteral("PId"), id}});
+        ASSERT_EQ(l.size(), 1) << id;
+        EXPECT_EQ(l[0][0].isNull(), c.Esperado.isNull()) << id;
+        if (!c.Esperado.isNull()) EXPECT_EQ(l[0][0].toString(), c.Esperado.toString()) << id;
+        ++id;
+    }
+    EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
+}
+
+// A sequence that the database refuses to raise takes the fueling with ID
+// 9999 down with it.
+class ArmazenamentoSequenciaLimitada : public TesteAquisicao {
+protected:
+    QString SqlInicial() const override
+    {
+        return QStringLiteral(
+            "UPDATE ParaPosto SET SequenciaAbast = 5;\n"
+            "ALTER TABLE ParaPosto ADD CONSTRAINT CK_SEQUENCIA_TESTE CHECK (SequenciaAbast <= 5);");
+    }
+};
+
+TEST_F(ArmazenamentoSequenciaLimitada, AFailedIncrementRollsBackTheFueling)
+{
+    QString levantado;
+    try {
+        Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), 9999));
+    } catch (const EErro& e) {
+        levantado = e.Mensagem();
+    }
+    const QString cadeia = QStringLiteral("Erro ao Gravar o AbastecimentoErro ao Atualizar a Sequência de Abastecimentos.");
+    EXPECT_EQ(levantado, QStringLiteral("Erro ao tentar gravar o abastecimento ") + cadeia);
+    ASSERT_EQ(Dialogos.Mostrados.size(), 1);
+    EXPECT_TRUE(Dialogos.Mostrados[0].Texto.contains(Cr() + cadeia + Cr()));
+    EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 0);
+    EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 5);
+    EXPECT_EQ(Menu->CnBralvex->TransacoesAtivas(), 0);
+    EXPECT_FALSE(Menu->RecarregaParaPosto);
+    // Logged before the increment, so the line is there although nothing is stored.
+    EXPECT_EQ(Atividade().size(), 1);
+
+    // The next fueling goes in under the unchanged number.
+    Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:05"), 1));
+    const QList<QVariantList> esperado = {{1, 5}};
+    EXPECT_EQ(Abastecimentos(QStringLiteral("Id, Sequencia")), esperado);
+}
+
+TEST_F(Armazenamento, ExisteIdSequenciaLooksAtTheCurrentSequenceOnly)
+{
+    Banco->Executa(QStringLiteral(
+        "insert into MvAbast (Data, Hora, CodBico, Id, Sequencia) values ('08-DEC-2023', '09:00:00', '001', 50, 1)"));
+    EXPECT_FALSE(Menu->ExisteIdSequencia(50));
+    DefineParametro(QStringLiteral("SequenciaAbast"), 1);
+    EXPECT_TRUE(Menu->ExisteIdSequencia(50));
+    EXPECT_FALSE(Menu->ExisteIdSequencia(51));
+}
+
+TEST_F(Armazenamento, UnreadableTimeIsAStorageError)
+{
+    QString levantado;
+    try {
+        Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("1x:00:00"), 1));
+    } catch (const EErro& e) {
+        levantado = e.Mensagem();
+    }
+    EXPECT_TRUE(levantado.startsWith(QStringLiteral("Erro ao tentar gravar o abastecimento Erro ao Gravar o Abastecimento")))
+        << levantado.toStdString();
+    EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 0);
+    EXPECT_TRUE(Atividade().isEmpty());
+}
