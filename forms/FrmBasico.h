@@ -1,0 +1,104 @@
+#pragma once
+// Base of the operator forms that edit station data. It wires the form's
+// datasets to the main connection, gives every form the same keyboard
+// (Enter as Tab, Up as Shift+Tab, Esc closes, F1-F12 hooks) and makes a
+// closed form free itself, so each opening starts from fresh data.
+#include "Contexto.h"
+
+#include <QDialog>
+#include <QtGlobal>
+
+class QKeyEvent;
+
+class TFrmBasico : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmBasico(const TContextoForm& contexto, QWidget* pai = nullptr);
+    ~TFrmBasico() override;
+
+    // Key hooks: the key is a Windows virtual-key code and may be changed;
+    // changing it to 0 or 12 keeps the key from the focused control.
+    virtual bool TeclaF1(quint16& Key);
+    virtual bool TeclaF2(quint16& Key);
+    virtual bool TeclaF3(quint16& Key);
+    virtual bool TeclaF4(quint16& Key);
+    virtual bool TeclaF5(quint16& Key);
+    virtual bool TeclaF6(quint16& Key);
+    virtual bool TeclaF7(quint16& Key);
+    virtual bool TeclaF8(quint16& Key);
+    virtual bool TeclaF9(quint16& Key);
+    virtual bool TeclaF10(quint16& Key);
+    virtual bool TeclaF11(quint16& Key);
+    virtual bool TeclaF12(quint16& Key);
+    virtual bool TeclaEsc(quint16& Key);
+    virtual bool TeclaEnter(quint16& Key);
+    virtual bool TeclaSetaAcima(quint16& Key);
+    virtual bool PodeFechar(quint16& Key);
+    bool UltimaTeclaEnter() const { return FUltimaTecla == 13; }
+    bool UltimaTeclaEsc() const { return FUltimaTecla == 27; }
+
+    // The virtual-key code of the key that is down; 0 when none is.
+    quint16 FUltimaTecla = 0;
+
+    // The Windows virtual-key code of a Qt key (0 for keys without one).
+    static quint16 CodigoVirtual(int teclaQt);
+
+    const TContextoForm Contexto;
+
+protected:
+    // Derived constructors call this once their datasets exist.
+    void FormCreate();
+    void FormActivate() { FUltimaTecla = 0; }
+    // Runs once the form has closed, just before it is released. Derived
+    // forms call this first, then clear their own global reference.
+    virtual void FormClose();
+
+    // True while a loop of the form lets events through: a close asked for
+    // meanwhile waits until FimDeOcupado.
+    bool Ocupado() const { return Ocupado_; }
+    void InicioDeOcupado() { Ocupado_ = true; }
+    void FimDeOcupado();
+
+    // The active control's kind, as the key rules see it.
+    bool AtivoEhGrade() const;
+    bool AtivoEhMemo() const;
+    bool AtivoEhListaAberta() const;
+
+    // Runs a button's work; an error that escapes goes to the application's
+    // error box instead of crossing Qt's code.
+    void Protege(const std::function<void()>& trabalho);
+
+    void done(int resultado) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+    void changeEvent(QEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
+
+private:
+    bool FormKeyDown(QKeyEvent* evento);
+    bool Ocupado_ = false;
+    bool FechaPendente_ = false;
+    bool Fechado_ = false;
+};
+
+// The base unit's own global reference (kept for forms opened as the base).
+extern TFrmBasico* FrmBasico;
+
+// A form's transaction: polling is held off from the start to the commit or
+// rollback, so no tick can end the form's work halfway. Rolls back when
+// left without a commit.
+class TTransacaoForm {
+public:
+    explicit TTransacaoForm(const TContextoForm& contexto);
+    ~TTransacaoForm();
+    TTransacaoForm(const TTransacaoForm&) = delete;
+    TTransacaoForm& operator=(const TTransacaoForm&) = delete;
+    // Raises when the commit is refused; the work is rolled back by then.
+    void Confirma();
+    void Cancela();
+
+private:
+    void Libera();
+    const TContextoForm& Contexto_;
+    bool Aberta_ = false;
+};

@@ -1,0 +1,81 @@
+#pragma once
+// Totalizer capture: the operator marks nozzles, has their totalizers read
+// from the concentrator and records every nozzle's initial and final
+// reading against the open shift.
+#include "FrmBasico.h"
+
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class TConsulta;
+class TDialogos;
+class TGrade;
+struct TFormatos;
+
+class TFTirarEncerrantes : public TFrmBasico {
+    Q_OBJECT
+public:
+    explicit TFTirarEncerrantes(const TContextoForm& contexto, QWidget* pai = nullptr);
+    ~TFTirarEncerrantes() override;
+
+    // Columns of the grid; the last two are hidden.
+    enum Coluna { ColBico = 0, ColDescricao, ColInicial, ColFinal, ColSaida, ColConcentrador, ColMarca };
+
+    // Grid rows are 0-based: row 0 is the first nozzle.
+    void CarregaBicos();
+    void AlternaMarca(int linha);
+    bool Marcada(int linha) const;
+    void BtMarcarClick();
+    void BtEncerrantesClick();
+    void BtOkClick();
+    void BtCancelarClick();
+    QString TextoStatus() const;
+
+    QFrame* Panel1 = nullptr;
+    TGrade* GridBombas = nullptr;
+    QPushButton* BtMarcar = nullptr;
+    QPushButton* BtEncerrantes = nullptr;
+    QPushButton* BtOk = nullptr;
+    QPushButton* BtCancelar = nullptr;
+    QStatusBar* StRodape = nullptr;
+    QLabel* StRodapePainel = nullptr;
+    TConsulta* Bombas = nullptr;
+    TConsulta* MvTurno = nullptr;
+    TConsulta* MvEncerrantes = nullptr;
+
+protected:
+    void FormClose() override;
+
+private:
+    void Informa(const QString& texto);
+    void MostraStatus(const QString& texto);
+    void CalculaSaida(int linha);
+    QString Zero() const;
+};
+
+// The one totalizer form; empty while none exists.
+extern TFTirarEncerrantes* FTirarEncerrantes;
+// The Controle of the shift the readings go to; kept for the whole run.
+extern QString ControleTurno;
+
+// Opens `dataset` on the shifts (with their shift name and cashier); an
+// empty argument leaves its condition out. Dates are dd/mm/yyyy texts.
+// Returns whether any shift came back.
+bool AbreMvTurno(TConsulta& dataset, const QString& CodEmpresa, const QString& DtMovimento,
+                 const QString& CodTurno, const QString& CodVendedor, const QString& Status,
+                 const QString& DtFechamento, const QString& HrFechamento, const QString& Controle,
+                 const QString& Ordem, const TFormatos& formatos);
+
+// Finds an open shift covering the given date and time (texts in the short
+// date and long time formats), sets ControleTurno and says whether it found
+// one; tells the operator when not.
+bool VerificaTurnoAberto(TConsulta& dataset, const QString& Data, const QString& Hora, const TFormatos& formatos,
+                         TDialogos* dialogos);
+
+// The toolbar's "&Capturar Enc.": builds the form on first use (loading the
+// grid; a database error raises) and returns it.
+TFTirarEncerrantes* CriaTirarEncerrantes(const TContextoForm& contexto, QWidget* pai = nullptr);
+// Builds when needed and shows the form modally.
+void AbreTirarEncerrantes(const TContextoForm& contexto, QWidget* pai = nullptr);
