@@ -6,6 +6,9 @@
 #include "Concentrador.h"
 #include "Conexao.h"
 #include "Consulta.h"
+#include "AlteraPreco.h"
+#include "Contexto.h"
+#include "TirarEncerrantes.h"
 #include "Dialogos.h"
 #include "Erro.h"
 #include "Logs.h"
@@ -136,6 +139,8 @@ void TMenuPrin::MontaJanela()
     SpeedButton3 = botao("SpeedButton3", QStringLiteral("&Bloq./Desb. Bico"), QStyle::SP_DialogCancelButton);
     btnCapAbast = botao("btnCapAbast", QStringLiteral("&Capturar Abast."), QStyle::SP_ArrowDown);
     addToolBar(Qt::TopToolBarArea, ToolBar1);
+    connect(SpAlteraPreco, &QToolButton::clicked, this, &TMenuPrin::SpAlteraPrecoClick);
+    connect(SpEncerrantes, &QToolButton::clicked, this, &TMenuPrin::SpEncerrantesClick);
 
     auto* centro = new QWidget(this);
     auto* caixa = new QVBoxLayout(centro);
@@ -338,6 +343,45 @@ void TMenuPrin::RegistraLog(const QString& data, const QString& hora, const QStr
 void TMenuPrin::RegistraErro(const QString& mensagem) { Logs_->RegistraErro(mensagem); }
 
 void TMenuPrin::MontaCabecalho() { Logs_->MontaCabecalho(); }
+
+TContextoForm TMenuPrin::ContextoForm()
+{
+    TContextoForm c;
+    c.Conexao = CnBralvex;
+    c.Concentrador = Concentrador.get();
+    c.Dialogos = Ambiente.Dialogos;
+    c.Formatos = Ambiente.Formatos;
+    c.Relogio = Ambiente.Relogio;
+    c.SuspendePolling = [this](bool s) { SuspendePolling(s); };
+    c.MostraErroAplicacao = Ambiente.MostraErroAplicacao;
+    return c;
+}
+
+void TMenuPrin::SuspendePolling(bool suspende)
+{
+    PollingSuspenso_ = suspende;
+    if (suspende) LeConcentrador->stop();
+    else if (Concentrador && !FimSolicitado_) LeConcentrador->start();
+}
+
+// Errors out of a toolbar command stop at the slot: exceptions never cross Qt.
+void TMenuPrin::SpAlteraPrecoClick()
+{
+    try {
+        AbreAlteraPreco(ContextoForm(), this);
+    } catch (const EErro& e) {
+        Ambiente.MostraErroAplicacao(e.Mensagem());
+    }
+}
+
+void TMenuPrin::SpEncerrantesClick()
+{
+    try {
+        AbreTirarEncerrantes(ContextoForm(), this);
+    } catch (const EErro& e) {
+        Ambiente.MostraErroAplicacao(e.Mensagem());
+    }
+}
 
 void TMenuPrin::Sair1Click() { close(); }
 

@@ -24,6 +24,7 @@ class TConcentrador;
 class TConexao;
 class TConsulta;
 class TDialogos;
+struct TContextoForm;
 class TLogs;
 
 // What the station PC provides, passed in so that a test can provide it too.
@@ -132,7 +133,16 @@ public:
     static const QString TituloInicial;
     static const QString TituloPrincipal;
 
+    // What an operator form borrows from this window.
+    TContextoForm ContextoForm();
+    // Holds the polling off while a form keeps a transaction open, so no tick
+    // commits or rolls back half of the form's work with its own.
+    void SuspendePolling(bool suspende);
+    bool PollingSuspenso() const { return PollingSuspenso_; }
+
 public slots:
+    void SpAlteraPrecoClick();
+    void SpEncerrantesClick();
     void Sair1Click();
     void Abrir1Click();
     void CoolTrayIcon1DblClick();
@@ -156,4 +166,5 @@ private:
     // whether the application-level error box of a failed tick is still open.
     void MostraFalhaIntake(const QString& mensagem);
     bool CaixaErroAberta_ = false;
+    bool PollingSuspenso_ = false;
 };

@@ -28,13 +28,18 @@ QString Mensagem(const std::exception& e)
 // tick comes a full second after the end of this one.
 class TReligaTimer {
 public:
-    explicit TReligaTimer(QTimer* timer) : Timer(timer) { Timer->stop(); }
-    ~TReligaTimer() { Timer->start(); }
+    TReligaTimer(QTimer* timer, const bool& suspenso) : Timer(timer), Suspenso(suspenso) { Timer->stop(); }
+    // An operator form that holds a transaction open keeps it off until it ends.
+    ~TReligaTimer()
+    {
+        if (!Suspenso) Timer->start();
+    }
     TReligaTimer(const TReligaTimer&) = delete;
     TReligaTimer& operator=(const TReligaTimer&) = delete;
 
 private:
     QTimer* Timer;
+    const bool& Suspenso;
 };
 }  // namespace
 
@@ -58,7 +63,7 @@ void TMenuPrin::LeConcentradorTimer()
     QString erro;
     bool falhou = false;
     {
-        TReligaTimer religa(LeConcentrador);
+        TReligaTimer religa(LeConcentrador, PollingSuspenso_);
         try {
             AnimaStatus();
             try {

@@ -6,6 +6,7 @@
 #include "Concentrador.h"
 #include "Conexao.h"
 #include "Consulta.h"
+#include "Contexto.h"
 #include "DialogosRoteiro.h"
 #include "Erro.h"
 #include "Logs.h"
@@ -364,4 +365,26 @@ TEST_F(Inicio, PainelDoLogMostraOArquivoDeHoje)
         QStringLiteral("             ARQUIVO DE LOG DO CONCENTRADOR TORVADANIX  -  08/12/2023")));
 }
 
+}  // namespace
+
+namespace {
+TEST_F(Inicio, FormularioComTransacaoAbertaSeguraOPolling)
+{
+    GravaCaminhoIniDoBanco();
+    auto j = Inicia();
+    ASSERT_TRUE(j->LeConcentrador->isActive());
+    const TContextoForm contexto = j->ContextoForm();
+    EXPECT_EQ(contexto.Conexao, j->CnBralvex);
+    EXPECT_EQ(contexto.Concentrador, j->Concentrador.get());
+    contexto.SuspendePolling(true);
+    EXPECT_FALSE(j->LeConcentrador->isActive());
+    // A tick that was already queued, or runs inside the form's own loop,
+    // must not switch the timer back on behind the form's back.
+    j->LeConcentradorTimer();
+    EXPECT_FALSE(j->LeConcentrador->isActive());
+    contexto.SuspendePolling(false);
+    EXPECT_TRUE(j->LeConcentrador->isActive());
+    j->LeConcentradorTimer();
+    EXPECT_TRUE(j->LeConcentrador->isActive());
+}
 }  // namespace
