@@ -7,6 +7,7 @@
 #include "MenuPrin.h"
 #include "Relogio.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
@@ -34,6 +35,10 @@ void InstalaSinais(TMenuPrin& janela)
         aviso->setEnabled(false);
         char c;
         [[maybe_unused]] auto n = ::read(SinalFd[1], &c, 1);
+        // A modal dialog waiting for an answer nobody will give must not
+        // keep the program from ending: each one is closed as if cancelled.
+        for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i)
+            QApplication::activeModalWidget()->close();
         janela.close();
     });
     struct sigaction sa {};

@@ -1,6 +1,8 @@
 #include "Dialogos.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
+#include <cstdio>
 #include <QMessageBox>
 
 bool TDialogosQt::Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto,
@@ -26,6 +28,10 @@ bool TDialogosQt::Mostra(TTipoDialogo tipo, const QString& titulo, const QString
     QString mostrado = texto;
     mostrado.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
     caixa.setText(mostrado);
+    // With no screen to show it on, the message still reaches whoever
+    // watches the program's output.
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(t), qPrintable(mostrado));
     if (botoes == TBotoesDialogo::SimNao) {
         caixa.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         caixa.setDefaultButton(QMessageBox::Yes);
