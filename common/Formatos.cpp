@@ -29,16 +29,24 @@ TFormatos TFormatos::DoLocal(const QLocale& local)
     f.SeparadorDecimal = local.decimalPoint().isEmpty() ? QChar('.') : local.decimalPoint().at(0);
     f.SeparadorMilhar = local.groupSeparator().isEmpty() ? QChar(',') : local.groupSeparator().at(0);
     // The short date's separator is whatever stands between day and month in
-    // the locale's own short date format.
+    // the locale's own short date format. A locale with no numeric short date
+    // (the bare C locale of a service started without LANG writes "d MMM
+    // yyyy") has no such separator; "/" is then the one every station uses.
     const QString curta = local.dateFormat(QLocale::ShortFormat);
     f.SeparadorData = QChar('/');
     for (QChar c : curta) {
-        if (!c.isLetter()) { f.SeparadorData = c; break; }
+        if (!c.isLetter()) {
+            if (c == QChar('/') || c == QChar('.') || c == QChar('-')) f.SeparadorData = c;
+            break;
+        }
     }
     const QString hora = local.timeFormat(QLocale::ShortFormat);
     f.SeparadorHora = QChar(':');
     for (QChar c : hora) {
-        if (!c.isLetter()) { f.SeparadorHora = c; break; }
+        if (!c.isLetter()) {
+            if (c == QChar(':') || c == QChar('.')) f.SeparadorHora = c;
+            break;
+        }
     }
     return f;
 }
@@ -55,7 +63,11 @@ QString TFormatos::FormataData(const QDate& data) const
 
 QDate TFormatos::LeData(const QString& texto) const
 {
-    const QStringList partes = texto.trimmed().split(SeparadorData);
+    // The concentrator always writes its dates with "/", whatever this PC's
+    // separator is: a fueling must not be refused for that.
+    QString t = texto.trimmed();
+    if (SeparadorData != QChar('/') && !t.contains(SeparadorData)) t.replace(QChar('/'), SeparadorData);
+    const QStringList partes = t.split(SeparadorData);
     int d = 0, m = 0, a = 0;
     if (partes.size() == 3 && LeCampo(partes[0], 2, d) && LeCampo(partes[1], 2, m) && LeCampo(partes[2], 4, a)) {
         if (partes[2].trimmed().size() <= 2) a += (a < 50 ? 2000 : 1900);

@@ -53,6 +53,30 @@ TEST(Formatos, Datas)
         EXPECT_THROW(Br.LeData(ruim), EErro);
     }
     EXPECT_EQ(Ponto().LeData("08.12.2023"), QDate(2023, 12, 8));
+    // The concentrator's own dates carry "/" whatever this PC's separator is.
+    EXPECT_EQ(Ponto().LeData("08/12/2023"), QDate(2023, 12, 8));
+    EXPECT_THROW(Ponto().LeData("08.12/2023"), EErro);
+}
+
+TEST(Formatos, SeparadoresDeLocaisSemDataNumerica)
+{
+    // A service started without LANG runs in the C locale, whose short date
+    // is "d MMM yyyy": the date separator must not become a blank.
+    struct Caso { QLocale local; QChar data, hora, decimal; };
+    const Caso casos[] = {
+        {QLocale::c(), u'/', u':', u'.'},
+        {QLocale(QLocale::German, QLocale::Germany), u'.', u':', u','},
+        {QLocale(QLocale::English, QLocale::UnitedStates), u'/', u':', u'.'},
+        {QLocale(QLocale::Portuguese, QLocale::Brazil), u'/', u':', u','},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.local.name().toStdString());
+        const TFormatos f = TFormatos::DoLocal(c.local);
+        EXPECT_EQ(f.SeparadorData, c.data);
+        EXPECT_EQ(f.SeparadorHora, c.hora);
+        EXPECT_EQ(f.SeparadorDecimal, c.decimal);
+        EXPECT_EQ(f.LeData("08/12/2023"), QDate(2023, 12, 8));
+    }
 }
 
 TEST(Formatos, Horas)
