@@ -3,6 +3,7 @@
 #include "Alias.h"
 #include "Aplicacao.h"
 #include "Dialogos.h"
+#include "DialogosRegistro.h"
 #include "Formatos.h"
 #include "MenuPrin.h"
 #include "Relogio.h"
@@ -13,40 +14,63 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <csignal>
-#include <sys/socket.h>
+#include <memory>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
-int SinalFd[2] = {-1, -1};
-
-void AoSinal(int)
+// SIGTERM and SIGINT are blocked in every thread from the first line of
+// main, before the database client or Qt start threads of their own, and are
+// read from a signalfd in the event loop instead. The database client
+// installs handlers of its own for these signals that shut its engine down
+// from another thread: run alongside our own close, that dropped the
+// connection under a polling tick (a fueling taken from the concentrator
+// could then not be stored) and raced the final detach, which could hang or
+// crash. Blocked signals never reach those handlers.
+sigset_t SinaisDeFim()
 {
-    const char c = 1;
-    [[maybe_unused]] auto n = ::write(SinalFd[0], &c, 1);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGTERM);
+    sigaddset(&s, SIGINT);
+    return s;
+}
+
+int BloqueiaSinais()
+{
+    const sigset_t s = SinaisDeFim();
+    pthread_sigmask(SIG_BLOCK, &s, nullptr);
+    return ::signalfd(-1, &s, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
 // A desktop logout or a service stop ends the program the way "&Sair" does,
 // so the serial port is closed cleanly.
-void InstalaSinais(TMenuPrin& janela)
+void InstalaSinais(TMenuPrin& janela, int fd)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, SinalFd) != 0) return;
-    auto* aviso = new QSocketNotifier(SinalFd[1], QSocketNotifier::Read, &janela);
-    QObject::connect(aviso, &QSocketNotifier::activated, &janela, [&janela, aviso] {
+    if (fd < 0) return;
+    auto* aviso = new QSocketNotifier(fd, QSocketNotifier::Read, &janela);
+    QObject::connect(aviso, &QSocketNotifier::activated, &janela, [&janela, aviso, fd] {
+        signalfd_siginfo info;
+        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
         aviso->setEnabled(false);
-        char c;
-        [[maybe_unused]] auto n = ::read(SinalFd[1], &c, 1);
         // A modal dialog waiting for an answer nobody will give must not
         // keep the program from ending: each one is closed as if cancelled.
         for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i)
             QApplication::activeModalWidget()->close();
         janela.close();
     });
-    struct sigaction sa {};
-    sa.sa_handler = AoSinal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
+}
+
+// Test aids, never part of a station's configuration: a shorter polling
+// interval, and dialogs written to a file and answered at once so that the
+// program can run with nobody at the screen.
+int IntervaloPolling()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ZENTROQ_POLLING_MS", &ok);
+    return ok && ms > 0 ? ms : 1000;
 }
 
 QString ArquivoAliases()
@@ -58,11 +82,18 @@ QString ArquivoAliases()
 
 int main(int argc, char** argv)
 {
+    const int sinais = BloqueiaSinais();
     TAplicacao app(argc, argv);
     // The window lives in the tray: hiding it must not end the program.
     app.setQuitOnLastWindowClosed(false);
 
-    TDialogosQt dialogos;
+    TDialogosQt dialogosQt;
+    std::unique_ptr<TDialogosRegistro> registro;
+    if (qEnvironmentVariableIsSet("ZENTROQ_DIALOGOS"))
+        registro = std::make_unique<TDialogosRegistro>(
+            qEnvironmentVariable("ZENTROQ_DIALOGOS"),
+            TDialogosRegistro::LeRespostas(qEnvironmentVariable("ZENTROQ_DIALOGOS_RESPOSTAS")));
+    TDialogos& dialogos = registro ? static_cast<TDialogos&>(*registro) : dialogosQt;
     app.Dialogos = &dialogos;
     const TRelogio relogio;
     const TArmazemAliasArquivo aliases(ArquivoAliases());
@@ -76,10 +107,11 @@ int main(int argc, char** argv)
     ambiente.Aliases = &aliases;
     ambiente.Espera = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
     ambiente.UsaBandeja = QSystemTrayIcon::isSystemTrayAvailable();
+    ambiente.IntervaloPolling = IntervaloPolling();
 
     TMenuPrin janela(ambiente);
-    dialogos.Pai = &janela;
-    InstalaSinais(janela);
+    dialogosQt.Pai = &janela;
+    InstalaSinais(janela, sinais);
 
     janela.FormCreate();
     if (janela.FimSolicitado()) {
