@@ -629,6 +629,7 @@ struct TCasoFalhas {
     bool Fid;
     const char* EsperaMs = "60";
     const char* Tentativas = "3";
+    int LimiteSegundos = 40;
 };
 
 void PrintTo(const TCasoFalhas& caso, std::ostream* saida)
@@ -652,7 +653,7 @@ TEST_P(EmuladorSobFalhas, CadaAbastecimentoEntregueUmaVez)
 
     std::vector<TAbastecimentoLinha> recebidos;
     int vazios = 0;
-    const auto limite = Relogio::now() + std::chrono::seconds(40);
+    const auto limite = Relogio::now() + std::chrono::seconds(caso.LimiteSegundos);
     while (Relogio::now() < limite && vazios < 12) {
         TLido r;
         if (caso.Fid) {
@@ -695,6 +696,8 @@ INSTANTIATE_TEST_SUITE_P(
     Linha, EmuladorSobFalhas,
     ::testing::Values(TCasoFalhas{"RuidoEQuadrosPerdidos", "corrompe=500,perde-quadro=100,duplica=700", 300, false},
                       TCasoFalhas{"BytesPerdidosERespostasLentas", "perde-byte=1000,lento=5,duplica=300", 100, true},
+                      // A long run at the damage rate a poor station cable shows.
+                      TCasoFalhas{"MilAbastecimentosSobRuido", "corrompe=200,perde-quadro=50", 1000, false, "60", "3", 55},
                       // So many lost frames that acknowledgements get lost whole and
                       // the same fueling is offered again.
                       TCasoFalhas{"ConfirmacoesPerdidas", "perde-quadro=4", 60, false, "30", "1"}),

@@ -1,0 +1,357 @@
+// What the database side of a polling tick costs: one fueling through intake
+// and storage, on an empty table and on one that holds years of fuelings,
+// and one status pass; each beside the bare statement it is built on, on the
+// same connection, measured in turns.
+#include "BancoTeste.h"
+#include "Comparacao.h"
+#include "ConcentradorRoteiro.h"
+#include "Conexao.h"
+#include "Consulta.h"
+#include "DialogosRoteiro.h"
+#include "Erro.h"
+#include "MenuPrin.h"
+#include "Relogio.h"
+#include "Transacao.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// The demo station's nozzles at the concentrator.
+const char* const BicosDemo[] = {"04", "05", "06", "07", "08", "09", "0A", "0B", "44", "45", "46"};
+
+// New fuelings go far past anything stored, and under a sequence number of
+// their own, as on a station whose IDs have gone round many times.
+constexpr int SequenciaDoPosto = 500;
+
+std::runtime_error Falha(const QString& texto) { return std::runtime_error(texto.toStdString()); }
+
+// A main window wired to one station database as start-up leaves it, with a
+// scripted concentrator; the window is never shown.
+class TPosto {
+public:
+    explicit TPosto(std::unique_ptr<TBancoTeste> banco) : Banco(std::move(banco))
+    {
+        if (!Pasta.isValid()) throw Falha(QStringLiteral("temporary folder"));
+        Banco->Executa(QStringLiteral("update ParaPosto set SequenciaAbast = %1").arg(SequenciaDoPosto));
+        TAmbiente a;
+        a.Formatos = TFormatos::Brasileiros();
+        a.Relogio = &Relogio;
+        a.Dialogos = &Dialogos;
+        a.PastaPrograma = Pasta.path();
+        a.PastaAtual = Pasta.path();
+        a.UsaBandeja = false;
+        a.MostraErroAplicacao = [this](const QString& m) { Erros << m; };
+        Menu = std::make_unique<TMenuPrin>(a);
+        Banco->ConfiguraConexao(*Menu->CnBralvex);
+        Menu->CnBralvex->Abre();
+        LigaDataSets(Menu.get(), Menu->CnBralvex);
+        Menu->ParaPosto->Abre();
+        Menu->SequenciaAbast->Abre();
+        auto c = std::make_unique<TConcentradorRoteiro>();
+        Conc = c.get();
+        Menu->Concentrador = std::move(c);
+    }
+
+    // The next fueling, at a moment and ID nobody has used, on the nozzles in turn.
+    TAbastecimento ProximoRegistro()
+    {
+        const QDateTime quando = QDateTime(QDate(2030, 1, 1), QTime(0, 0)).addSecs(qint64(Feitos) * 37);
+        const double litros = 10.0 + (Feitos % 50);
+        const TAbastecimento r = TConcentradorRoteiro::Abastecimento(
+            QString::fromLatin1(BicosDemo[Feitos % std::size(BicosDemo)]), quando.date().toString("dd/MM/yyyy"),
+            quando.time().toString("hh:mm:ss"), litros, 5.89, litros * 5.89, Feitos % 9998 + 1, 1000 + Feitos);
+        ++Feitos;
+        return r;
+    }
+
+    void Abastece()
+    {
+        Menu->ProcessaAbastecimento(ProximoRegistro());
+    }
+
+    // What went wrong while measuring, if anything: every fueling stored, no
+    // error shown or logged.
+    QString Conferencia()
+    {
+        if (!Dialogos.Mostrados.isEmpty()) return Dialogos.Mostrados.first().Texto;
+        const int guardados = Banco->Valor(QStringLiteral("select count(*) from MvAbast where Sequencia = %1")
+                                               .arg(SequenciaDoPosto))
+                                  .toInt();
+        if (guardados != Feitos)
+            return QStringLiteral("%1 fuelings handed over, %2 stored").arg(Feitos).arg(guardados);
+        return QString();
+    }
+
+    std::unique_ptr<TBancoTeste> Banco;
+    QTemporaryDir Pasta;
+    TRelogioFixo Relogio{QDateTime(QDate(2030, 1, 1), QTime(8, 0))};
+    TDialogosRoteiro Dialogos;
+    QStringList Erros;
+    std::unique_ptr<TMenuPrin> Menu;
+    TConcentradorRoteiro* Conc = nullptr;
+    int Feitos = 0;
+};
+
+// One INSERT into MvAbast with its fifteen values, prepared once, in
+// auto-commit on the window's own connection: the least a fueling can cost.
+class TInsercaoNua {
+public:
+    explicit TInsercaoNua(TConexao& conexao) : Q(conexao.Banco())
+    {
+        if (!Q.prepare(QStringLiteral(
+                "insert into MvAbast (Data, Hora, CodBico, Combustivel, Litragem, Valor, CodProd, CodGrade, CodFid, "
+                "PrecoUnit, Desconto, Emitido, Id, Sequencia, EncerranteFinal) values (:PData, :PHora, :PCodBico, "
+                ":PCombustivel, :PLitragem, :PValor, :PCodProd, :PCodGrade, :PCodFid, :PPrecoUnit, :PDesconto, "
+                ":PEmitido, :PId, :PSequencia, :PEncerranteFinal)")))
+            throw Falha(TConexao::TextoDoErro(Q.lastError()));
+    }
+
+    void Insere()
+    {
+        const QDateTime quando = QDateTime(QDate(2031, 1, 1), QTime(0, 0)).addSecs(qint64(Feitas) * 37);
+        Q.bindValue(QStringLiteral(":PData"), quando.date());
+        Q.bindValue(QStringLiteral(":PHora"), quando.time().toString("hh:mm:ss"));
+        Q.bindValue(QStringLiteral(":PCodBico"), QStringLiteral("%1").arg(Feitas % 11 + 1, 3, 10, QLatin1Char('0')));
+        Q.bindValue(QStringLiteral(":PCombustivel"), QStringLiteral("Gasolina Comum"));
+        Q.bindValue(QStringLiteral(":PLitragem"), 20.5);
+        Q.bindValue(QStringLiteral(":PValor"), 120.75);
+        Q.bindValue(QStringLiteral(":PCodProd"), QStringLiteral("01"));
+        Q.bindValue(QStringLiteral(":PCodGrade"), QStringLiteral("01"));
+        Q.bindValue(QStringLiteral(":PCodFid"), QVariant(QMetaType::fromType<QString>()));
+        Q.bindValue(QStringLiteral(":PPrecoUnit"), 5.89);
+        Q.bindValue(QStringLiteral(":PDesconto"), 0.0);
+        Q.bindValue(QStringLiteral(":PEmitido"), QStringLiteral("N"));
+        Q.bindValue(QStringLiteral(":PId"), Feitas % 9998 + 1);
+        Q.bindValue(QStringLiteral(":PSequencia"), SequenciaDoPosto + 1 + Feitas / 9998);
+        Q.bindValue(QStringLiteral(":PEncerranteFinal"), 1000.0 + Feitas);
+        if (!Q.exec()) throw Falha(TConexao::TextoDoErro(Q.lastError()));
+        ++Feitas;
+    }
+
+private:
+    QSqlQuery Q;
+    int Feitas = 0;
+};
+
+void Confere(benchmark::State& estado, TPosto& posto)
+{
+    const QString erro = posto.Conferencia();
+    if (!erro.isEmpty()) estado.SkipWithError(erro.toStdString().c_str());
+}
+
+void BM_AbastecimentoContraInsercao(benchmark::State& estado)
+{
+    try {
+        TPosto posto(std::make_unique<TBancoTeste>(TBancoTeste::Conteudo::Demo));
+        TInsercaoNua nua(*posto.Menu->CnBralvex);
+        for (int i = 0; i < 30; ++i) {
+            posto.Abastece();
+            nua.Insere();
+        }
+        bancada::TPar par("one fueling through intake+storage / bare insert", "ProcessaAbastecimento",
+                          "auto-committed prepared INSERT into MvAbast", 3.0);
+        for (auto _ : estado) par.Turno(estado, [&] { posto.Abastece(); }, [&] { nua.Insere(); });
+        par.Publica(estado);
+        Confere(estado, posto);
+    } catch (const std::exception& e) {
+        estado.SkipWithError(e.what());
+    }
+}
+BENCHMARK(BM_AbastecimentoContraInsercao)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
+
+// A million fuelings, 1000 a day over 1000 days on the demo nozzles, with
+// their IDs going round as the concentrator's do. Built inside the engine in
+// one block, with forced writes off only while it runs; the database is
+// measured with them on again, as a station runs.
+std::unique_ptr<TBancoTeste> BancoComUmMilhao()
+{
+    auto banco = std::make_unique<TBancoTeste>(TBancoTeste::Conteudo::Demo);
+    banco->Conexao().Fecha();   // the embedded engine lets one process at a time in
+    const QString arquivo = banco->Caminho();
+    auto executa = [](const QString& programa, const QStringList& args, const QByteArray& entrada, int limiteMs) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(programa, args);
+        if (!p.waitForStarted(10000)) throw Falha(programa + QStringLiteral(" could not be run"));
+        p.write(entrada);
+        p.closeWriteChannel();
+        const bool terminou = p.waitForFinished(limiteMs);
+        const QString saida = QString::fromUtf8(p.readAll());
+        if (!terminou || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            throw Falha(programa + QStringLiteral(" failed: ") + saida);
+    };
+    const QStringList credenciais{QStringLiteral("-user"), TBancoTeste::Usuario(), QStringLiteral("-password"),
+                                  TBancoTeste::Senha()};
+    executa(QStringLiteral("gfix"), credenciais + QStringList{QStringLiteral("-write"), QStringLiteral("async"), arquivo},
+            {}, 60000);
+    const QByteArray script = R"(SET SQL DIALECT 1;
+SET TERM ^ ;
+EXECUTE BLOCK AS
+  DECLARE d INTEGER = 0;
+  DECLARE k INTEGER;
+  DECLARE s INTEGER;
+  DECLARE h INTEGER;
+  DECLARE m INTEGER;
+  DECLARE q INTEGER;
+  DECLARE id INTEGER = 1;
+  DECLARE seq INTEGER = 0;
+  DECLARE n INTEGER = 0;
+  DECLARE hora VARCHAR(8);
+  DECLARE bico VARCHAR(5);
+  DECLARE dia DATE;
+BEGIN
+  WHILE (d < 1000) DO
+  BEGIN
+    dia = CAST('01.01.2020' AS DATE) + d;
+    k = 0;
+    WHILE (k < 1000) DO
+    BEGIN
+      s = k * 86;
+      h = (s - MOD(s, 3600)) / 3600;
+      m = (MOD(s, 3600) - MOD(s, 60)) / 60;
+      q = MOD(s, 60);
+      hora = LPAD(h, 2, '0') || ':' || LPAD(m, 2, '0') || ':' || LPAD(q, 2, '0');
+      bico = LPAD(MOD(k, 11) + 1, 3, '0');
+      INSERT INTO MvAbast (Data, Hora, CodBico, Combustivel, Litragem, Valor, CodProd, CodGrade, CodFid,
+                           PrecoUnit, Desconto, Emitido, Id, Sequencia, EncerranteFinal)
+        VALUES (:dia, :hora, :bico, 'Gasolina Comum', 20.5, 120.75, '01', '01', NULL,
+                5.89, 0, 'S', :id, :seq, 1000 + :n);
+      n = n + 1;
+      id = id + 1;
+      IF (id > 9999) THEN BEGIN id = 1; seq = seq + 1; END
+      k = k + 1;
+    END
+    d = d + 1;
+  END
+END^
+SET TERM ; ^
+COMMIT;
+)";
+    executa(QStringLiteral("isql-fb"),
+            {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-u"), TBancoTeste::Usuario(),
+             QStringLiteral("-p"), TBancoTeste::Senha(), arquivo},
+            script, 30 * 60 * 1000);
+    executa(QStringLiteral("gfix"), credenciais + QStringList{QStringLiteral("-write"), QStringLiteral("sync"), arquivo},
+            {}, 60000);
+    banco->Conexao().Abre();
+    const int linhas = banco->Valor(QStringLiteral("select count(*) from MvAbast")).toInt();
+    if (linhas != 1000000) throw Falha(QStringLiteral("the big table holds %1 fuelings").arg(linhas));
+    return banco;
+}
+
+void BM_AbastecimentoTabelaGrande(benchmark::State& estado)
+{
+    try {
+        std::unique_ptr<TBancoTeste> grande;
+        bancada::Anota("building 1,000,000 fuelings (once per run)",
+                       bancada::Cronometra([&] { grande = BancoComUmMilhao(); }));
+        TPosto cheio(std::move(grande));
+        TPosto vazio(std::make_unique<TBancoTeste>(TBancoTeste::Conteudo::Demo));
+        for (int i = 0; i < 30; ++i) {
+            cheio.Abastece();
+            vazio.Abastece();
+        }
+        bancada::TPar par("one fueling, 1,000,000 stored / table empty", "1,000,000 fuelings stored",
+                          "no fuelings stored", 1.5);
+        for (auto _ : estado) par.Turno(estado, [&] { cheio.Abastece(); }, [&] { vazio.Abastece(); });
+        par.Publica(estado);
+        Confere(estado, cheio);
+        Confere(estado, vazio);
+    } catch (const std::exception& e) {
+        estado.SkipWithError(e.what());
+    }
+}
+BENCHMARK(BM_AbastecimentoTabelaGrande)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
+
+// Every status letter the station publishes, position after position.
+QString Status48()
+{
+    const QString letras = QStringLiteral("LPFCABE");
+    QString s;
+    for (int p = 0; p < 48; ++p) s += letras.at(p % letras.size());
+    return s;
+}
+
+// The bare updates of a pass, prepared once: four addresses for each of the
+// first n positions, in the order the pass writes them.
+class TAtualizacoesNuas {
+public:
+    TAtualizacoesNuas(TConexao& conexao, int posicoes) : Q(conexao.Banco()), Letras(Status48())
+    {
+        if (!Q.prepare(QStringLiteral("UPDATE BOMBAS SET BOMBAS.statusbico = :PStatusBico "
+                                      "Where BOMBAS.codconcentrador = :PCodConcentrador")))
+            throw Falha(TConexao::TextoDoErro(Q.lastError()));
+        for (int p = 1; p <= posicoes; ++p)
+            for (int i = 0; i < 4; ++i)
+                Enderecos.append({QString(Letras.at(p - 1)),
+                                  QStringLiteral("%1").arg(p + 3 + 64 * i, 3, 10, QLatin1Char('0'))});
+    }
+    void Passa()
+    {
+        for (const auto& [letra, codigo] : Enderecos) {
+            Q.bindValue(QStringLiteral(":PStatusBico"), letra);
+            Q.bindValue(QStringLiteral(":PCodConcentrador"), codigo);
+            if (!Q.exec()) throw Falha(TConexao::TextoDoErro(Q.lastError()));
+        }
+    }
+    int Quantas() const { return int(Enderecos.size()); }
+
+private:
+    QSqlQuery Q;
+    QString Letras;
+    QList<QPair<QString, QString>> Enderecos;
+};
+
+// The pass writes only the 32 positions that have nozzle addresses (128
+// updates); the 192 updates are the 48 positions four times each.
+void BM_StatusContraAtualizacoes(benchmark::State& estado)
+{
+    const int posicoes = int(estado.range(0));
+    try {
+        TPosto posto(std::make_unique<TBancoTeste>(TBancoTeste::Conteudo::Demo));
+        posto.Conc->Status = Status48();
+        // What is measured must be a pass that writes: position 7 (nozzle
+        // 010) gets the seventh letter, "E".
+        posto.Banco->Executa(QStringLiteral("update Bombas set statusbico = 'X'"));
+        posto.Menu->PublicaStatusBicos();
+        if (posto.Banco->Valor(QStringLiteral("select statusbico from Bombas where CodConcentrador = '010'")).toString()
+            != QStringLiteral("E"))
+            throw Falha(QStringLiteral("the status pass did not write position 7"));
+        // In auto-commit the client starts a snapshot transaction when a
+        // statement is prepared and ends it at its first execution, so the
+        // bare updates run once before anybody else writes those rows.
+        TAtualizacoesNuas nuas(*posto.Menu->CnBralvex, posicoes);
+        for (int i = 0; i < 5; ++i) {
+            nuas.Passa();
+            posto.Menu->PublicaStatusBicos();
+        }
+        const std::string titulo = "status pass of 48 positions / " + std::to_string(nuas.Quantas()) + " bare updates";
+        bancada::TPar par(titulo, "PublicaStatusBicos",
+                          std::to_string(nuas.Quantas()) + " auto-committed prepared UPDATEs", posicoes == 48 ? 1.3 : 0);
+        for (auto _ : estado) par.Turno(estado, [&] { posto.Menu->PublicaStatusBicos(); }, [&] { nuas.Passa(); });
+        par.Publica(estado);
+        Confere(estado, posto);
+    } catch (const std::exception& e) {
+        estado.SkipWithError(e.what());
+    }
+}
+BENCHMARK(BM_StatusContraAtualizacoes)->Arg(48)->Arg(32)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return bancada::Executa(argc, argv);
+}
