@@ -12,6 +12,7 @@ class TConcentrador;
 class TConexao;
 class TDialogos;
 class TRelogio;
+struct TAbastecimento;
 
 struct TContextoForm {
     TConexao* Conexao = nullptr;
@@ -25,4 +26,8 @@ struct TContextoForm {
     // The application-level error box, for errors the forms do not handle
     // themselves; the dialog service's error box when empty.
     std::function<void(const QString&)> MostraErroAplicacao;
+    // The main window's intake, the same one a polled fueling goes through:
+    // returns when the record was dealt with (stored or set aside) and raises
+    // when storing it failed, after showing its own error.
+    std::function<void(const TAbastecimento&)> ProcessaAbastecimento;
 };

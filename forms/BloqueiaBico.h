@@ -1,0 +1,62 @@
+#pragma once
+// Block and release: every nozzle on the concentrator, the blocked ones
+// marked as the concentrator reports them; one press sends a block to every
+// marked nozzle and a release to every other. Nothing goes to the database.
+#include "Contexto.h"
+
+#include <QColor>
+#include <QDialog>
+#include <utility>
+
+class QFrame;
+class QKeyEvent;
+class QPushButton;
+class TConsulta;
+class TGrade;
+
+class TFBloqDesbBico : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFBloqDesbBico(const TContextoForm& contexto, QWidget* pai = nullptr);
+    ~TFBloqDesbBico() override;
+
+    // Wires the datasets, loads the grid, reads the blocks and shows the form
+    // modally; returns when the form closes. Errors before the display raise.
+    void AbreTela();
+    void CarregaBicos();
+    void LeStatusBicos();
+    // Toggles the mark of the current row (rows without a nozzle stay as
+    // they are).
+    void MarcaDesmarca();
+    // Sends the marks and closes the form; the form closes even when a
+    // command fails, and the failure raises.
+    void BitBtn1Click();
+
+    // Grid rows are 0-based: row 0 is the first nozzle.
+    bool Marcada(int linha) const;
+    // Background and text colour of a data cell, as it is painted.
+    std::pair<QColor, QColor> CoresCelula(int coluna, int linha) const;
+
+    TGrade* GridBombas = nullptr;
+    QFrame* Panel1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    TConsulta* Bombas = nullptr;
+
+    static const int PapelMarca;   // item role on column 0: "*" or empty
+    static const QColor CorFundo;
+    static const QColor CorCabecalho;
+
+    const TContextoForm Contexto;
+
+protected:
+    void keyPressEvent(QKeyEvent* evento) override;
+
+private:
+    void GridBombasKeyDown(QKeyEvent* evento);
+    void DefineMarca(int linha, bool marcada);
+    bool TemBico(int linha) const;
+};
+
+// The toolbar's "&Bloq./Desb. Bico": one form for one use, freed however it
+// ends; errors while opening or sending raise after the form is gone.
+void AbreBloqDesbBico(const TContextoForm& contexto, QWidget* pai = nullptr);

@@ -1,0 +1,180 @@
+#include "CapturaAbastecimento.h"
+
+#include "Concentrador.h"
+#include "Dialogos.h"
+#include "Erro.h"
+#include "NumEdit.h"
+#include "Registros.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+
+const QColor TFCapturaAbast::CorFundo(140, 132, 111);
+
+namespace {
+
+qint32 Inteiro(const QString& texto)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    bool ok = false;
+    const qint32 valor = decimal.match(texto).hasMatch() ? texto.toInt(&ok, 10) : 0;
+    if (!ok) throw EErro(QStringLiteral("'%1' is not a valid integer value").arg(texto));
+    return valor;
+}
+
+QFont Fonte(int pontos, bool negrito = false)
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSize(pontos);
+    f.setBold(negrito);
+    return f;
+}
+
+// Polling stays off while a capture reads and stores its record, so no tick
+// enters the driver or the intake in between; it is on again however the
+// capture ends.
+class TPollingSuspenso {
+public:
+    explicit TPollingSuspenso(const TContextoForm& c) : C(c)
+    {
+        if (C.SuspendePolling) C.SuspendePolling(true);
+    }
+    ~TPollingSuspenso()
+    {
+        if (C.SuspendePolling) C.SuspendePolling(false);
+    }
+    TPollingSuspenso(const TPollingSuspenso&) = delete;
+    TPollingSuspenso& operator=(const TPollingSuspenso&) = delete;
+
+private:
+    const TContextoForm& C;
+};
+
+} // namespace
+
+TFCapturaAbast::TFCapturaAbast(const TContextoForm& contexto, QWidget* pai) : QDialog(pai), Contexto(contexto)
+{
+    setObjectName(QStringLiteral("FCapturaAbast"));
+    setWindowTitle(QStringLiteral("Captura de abastecimento"));
+    setFixedSize(319, 192);
+    move(336, 234);
+    setFont(Fonte(8));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, CorFundo);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    Label1 = new QLabel(QStringLiteral("Digite o  ID do abastecimento:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(Fonte(10, true));
+    QPalette pl = Label1->palette();
+    pl.setColor(QPalette::WindowText, Qt::white);
+    Label1->setPalette(pl);
+    Label1->move(64, 32);
+    Label1->adjustSize();
+
+    // Created in tab order: the field first, so it has the focus on opening.
+    edtIDAbast = new TNumEdit(TSeparadoresNumero{Contexto.Formatos.SeparadorDecimal, Contexto.Formatos.SeparadorMilhar},
+                              this);
+    edtIDAbast->setObjectName(QStringLiteral("edtIDAbast"));
+    edtIDAbast->setGeometry(136, 64, 49, 28);
+    edtIDAbast->setFont(Fonte(12));
+    edtIDAbast->SetAlignment(Qt::AlignRight);
+    edtIDAbast->SetDecimals(0);
+    edtIDAbast->setMaxLength(4);
+    edtIDAbast->SetMaxValue(9999);
+    edtIDAbast->SetMinValue(0);
+    edtIDAbast->SetShowSeparator(true);
+    edtIDAbast->SetValue(0);
+
+    BtCancelar = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("&Sair"), this);
+    BtCancelar->setObjectName(QStringLiteral("BtCancelar"));
+    BtCancelar->setGeometry(196, 138, 75, 40);
+    BtCancelar->setFont(Fonte(10));
+    BtOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&OK"), this);
+    BtOk->setObjectName(QStringLiteral("BtOk"));
+    BtOk->setGeometry(47, 139, 75, 40);
+    BtOk->setFont(Fonte(10));
+    setTabOrder(edtIDAbast, BtCancelar);
+    setTabOrder(BtCancelar, BtOk);
+    edtIDAbast->setFocus();
+
+    connect(BtOk, &QPushButton::clicked, this, [this] {
+        try {
+            BtOkClick();
+        } catch (const EErro& e) {
+            if (Contexto.MostraErroAplicacao)
+                Contexto.MostraErroAplicacao(e.Mensagem());
+            else if (Contexto.Dialogos)
+                Contexto.Dialogos->Erro(e.Mensagem());
+        }
+    });
+    connect(BtCancelar, &QPushButton::clicked, this, [this] { BtCancelarClick(); });
+}
+
+TFCapturaAbast::~TFCapturaAbast() = default;
+
+void TFCapturaAbast::Informa(const QString& texto)
+{
+    if (Contexto.Dialogos)
+        Contexto.Dialogos->Informa(texto);
+}
+
+void TFCapturaAbast::BtOkClick()
+{
+    TPollingSuspenso suspenso(Contexto);
+
+    if (edtIDAbast->Value() < 0) {
+        Informa(QStringLiteral("Informe o ID do Abastecidmento!"));
+        return;
+    }
+    const QString texto = edtIDAbast->text();
+    if (!Contexto.Dialogos
+        || !Contexto.Dialogos->Pergunta(QStringLiteral("Confirma a captura do Registro ") + texto + QStringLiteral("?")))
+        return;
+    // Outside the capture's own handler: a text that is no number is the
+    // application's error, not a failed capture.
+    const qint32 id = Inteiro(texto);
+    try {
+        if (!Contexto.Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+        TAbastecimento registro{};
+        Contexto.Concentrador->FLeRegistro(id, registro);
+        if (!registro.Presente()) {
+            Informa(QStringLiteral("Registro de abastecimento nº: ") + texto + QStringLiteral(" não encontrado."));
+            return;
+        }
+        if (!Contexto.ProcessaAbastecimento) throw EErro(QStringLiteral("Nenhuma entrada de abastecimentos"));
+        Contexto.ProcessaAbastecimento(registro);
+    } catch (const EErro& e) {
+        Informa(QStringLiteral("Erro ao capturar o abastecimento: ") + texto + QChar(13) + e.Mensagem());
+        return;
+    }
+    Informa(QStringLiteral("Abastecimento ") + texto + QStringLiteral(" capturado com sucesso! "));
+}
+
+void TFCapturaAbast::BtCancelarClick() { close(); }
+
+void TFCapturaAbast::keyPressEvent(QKeyEvent* evento)
+{
+    // A plain form: Esc does not close it and Enter outside a button does
+    // not capture; "&Sair", the close box and "&OK" do.
+    switch (evento->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        evento->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(evento);
+    }
+}
+
+void AbreCapturaAbast(const TContextoForm& contexto, QWidget* pai)
+{
+    TFCapturaAbast form(contexto, pai);
+    form.exec();
+}

@@ -1,0 +1,73 @@
+#include "JanelaEmulador.h"
+
+#include "Concentrador.h"
+#include "Torvadanix.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+void JanelaComEmulador::SetUp()
+{
+    TesteComBancoDemo::SetUp();
+    if (HasFatalFailure()) return;
+    Emulador = std::make_unique<TEmulador>(TEmulador::CenarioDemo() + QStringLiteral("\n") + CenarioExtra());
+    ASSERT_TRUE(Emulador->Rodando()) << "the emulator did not start";
+    {
+        QFile ini(QDir(Atual.path()).filePath(QStringLiteral("caminho.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[DATABASEESTOQUE]\r\nCAMINHO=" + Banco->Caminho().toUtf8()
+                  + "\r\nUSUARIO=SYSDBA\r\nSENHA=masterkey\r\n");
+    }
+    TAmbiente a;
+    a.Formatos = TFormatos::Brasileiros();
+    a.Relogio = &Relogio;
+    a.Dialogos = &Dialogos;
+    a.PastaPrograma = Programa.path();
+    a.PastaAtual = Atual.path();
+    a.UsaBandeja = false;
+    a.CriaConcentrador = [this] { return CriaDriver(); };
+    a.MostraErroAplicacao = [this](const QString& m) {
+        ErrosAplicacao << m;
+        PollingNoErro << (Janela && Janela->LeConcentrador->isActive());
+    };
+    Janela = std::make_unique<TMenuPrin>(a);
+    Janela->FormCreate();
+    ASSERT_FALSE(Janela->FimSolicitado()) << Dialogos.Textos().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(Janela->LeConcentrador->isActive());
+    // Polling runs only where a test lets it: a tick would take the queued
+    // fuelings off before a capture could ask for them.
+    Janela->LeConcentrador->stop();
+}
+
+std::unique_ptr<TConcentrador> JanelaComEmulador::CriaDriver()
+{
+    return std::make_unique<TTorvadanix>(TFormatos::Brasileiros(), QStringLiteral(TORVADANIX_BIBLIOTECA));
+}
+
+void JanelaComEmulador::TearDown()
+{
+    if (Janela && !Fechada) Fecha();
+    Janela.reset();
+    Emulador.reset();
+    TesteComBancoDemo::TearDown();
+}
+
+void JanelaComEmulador::Fecha()
+{
+    // Inside the loop, so the quit that closing asks for ends this loop and
+    // leaves none pending for the next modal display.
+    ProgramaTermina([this] { Janela->Sair1Click(); });
+    Fechada = true;
+}
+
+bool JanelaComEmulador::ProgramaTermina(const std::function<void()>& acao)
+{
+    QTimer::singleShot(0, qApp, acao);
+    QTimer limite;
+    limite.setSingleShot(true);
+    QObject::connect(&limite, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+    limite.start(15000);
+    return QCoreApplication::exec() == 0;
+}

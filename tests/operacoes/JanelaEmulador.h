@@ -1,0 +1,41 @@
+#pragma once
+// The main window started as the program starts it, on a demo station
+// database, with the real concentrator library talking to the emulator.
+#include "BancoTeste.h"
+#include "DialogosRoteiro.h"
+#include "Emulador.h"
+#include "MenuPrin.h"
+#include "Relogio.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TConcentrador;
+
+class JanelaComEmulador : public TesteComBancoDemo {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Scenario lines run by the emulator after the demo station's.
+    virtual QString CenarioExtra() const { return QString(); }
+    // The driver the window starts with: by default the real library.
+    virtual std::unique_ptr<TConcentrador> CriaDriver();
+
+    // Closes the window as "&Sair" does, if the test has not ended it.
+    void Fecha();
+    // Runs `acao` inside the application's own loop; true when the program
+    // ended by itself (the loop was told to quit), false after a time limit.
+    bool ProgramaTermina(const std::function<void()>& acao);
+
+    std::unique_ptr<TEmulador> Emulador;
+    std::unique_ptr<TMenuPrin> Janela;
+    TDialogosRoteiro Dialogos;
+    TRelogioFixo Relogio{QDateTime(QDate(2023, 12, 8), QTime(14, 5, 33))};
+    QStringList ErrosAplicacao;
+    // Whether polling was on when each application error box came up.
+    QList<bool> PollingNoErro;
+    QTemporaryDir Programa, Atual;
+    bool Fechada = false;
+};
