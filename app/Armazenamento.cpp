@@ -64,6 +64,7 @@ void TMenuPrin::GravaAbastecimento(QString& hora, const QString& data, const QSt
         hora = f.FormataHora(t);
 
         const int sequencia = SequenciaAtual();
+        SequenciaDaGravacao_ = sequencia;
         {
             TConsulta insere;
             insere.setObjectName(QStringLiteral("InsereMvAbast"));

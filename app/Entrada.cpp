@@ -4,6 +4,7 @@
 
 #include "Conexao.h"
 #include "Consulta.h"
+#include "DadosIntake.h"
 #include "Dialogos.h"
 #include "Erro.h"
 #include "Registros.h"
@@ -26,34 +27,6 @@ const QStringList SqlBico = {
     QStringLiteral("Inner Join Produto On Produto.CodProd = Tanques.CodProd"),
     QStringLiteral("Where Bombas.CodConcentrador = :PConcentrador"),
 };
-
-// The concentrator names a nozzle by two hexadecimal digits; the station
-// database by the same number as three decimal digits.
-QString CodigoDecimal(const QString& hexa, const TFormatos& f)
-{
-    bool ok = !hexa.isEmpty();
-    for (const QChar c : hexa)
-        ok = ok && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-                    || (c >= QLatin1Char('a') && c <= QLatin1Char('f')));
-    const int n = ok ? hexa.toInt(&ok, 16) : 0;
-    if (!ok) throw EErro(QStringLiteral("'$%1' is not a valid integer value").arg(hexa));
-    return FormataMascara(QStringLiteral("000"), n, f);
-}
-
-// What the intake takes from either record form.
-struct TDadosIntake {
-    QString Bico, Data, Hora, Fid;
-    double Litros, Valor, PrecoUnit, Encerrante;
-    qint32 Id;
-};
-
-template <class R>
-TDadosIntake Dados(const R& r, qint32 id, double encerrante)
-{
-    // A normal record carries no tag: an empty text, which is not "no tag".
-    return TDadosIntake{r.TextoBico(), r.TextoData(), r.TextoHora(), QStringLiteral(""),
-                        r.Litragem, r.Valor(), r.PrecoUnit(), encerrante, id};
-}
 }  // namespace
 
 bool TMenuPrin::LocalizaBico(const QString& codConcentrador)
@@ -90,8 +63,7 @@ namespace {
 void Intake(TMenuPrin& m, const TDadosIntake& d)
 {
     const TFormatos& f = m.Ambiente.Formatos;
-    if (Arredonda(2, d.Litros, f) == 0) return;
-    if (Arredonda(2, d.PrecoUnit, f) == 0) return;
+    if (IntakeIgnora(d, f)) return;
 
     m.CodigoConcentrador = CodigoDecimal(d.Bico, f);
     if (!m.LocalizaBico(m.CodigoConcentrador)) {
@@ -130,10 +102,13 @@ void TMenuPrin::ProcessaAbastecimento(const TAbastecimento& registro)
 {
     const TAbastecimento r = registro;
     if (!r.Presente()) return;
+    SequenciaDaGravacao_ = -1;
     try {
-        Intake(*this, Dados(r, r.Id, r.Encerrante));
+        Intake(*this, DadosIntake(r));
     } catch (const std::exception& e) {
         const QString mensagem = Mensagem(e);
+        // Remembered before the dialog, which may stay open for a long time.
+        if (CnBralvex->Perdida()) RegistraPendente(r.Id);
         MostraFalhaIntake(mensagem);
         throw EErro(QStringLiteral("Erro ao tentar gravar o abastecimento ") + mensagem);
     }
@@ -143,11 +118,11 @@ void TMenuPrin::ProcessaAbastecimentoFid(const TAbastecimentoFid& registro)
 {
     const TAbastecimentoFid r = registro;
     if (!r.Presente()) return;
+    SequenciaDaGravacao_ = -1;
     try {
-        TDadosIntake d = Dados(r, r.Id, r.Encerrante);
-        d.Fid = r.TextoFid().left(TAbastecimentoFid::TamanhoFid);
-        Intake(*this, d);
+        Intake(*this, DadosIntake(r));
     } catch (const std::exception& e) {
+        if (CnBralvex->Perdida()) RegistraPendente(r.Id);
         MostraFalhaIntake(Mensagem(e));
     }
 }

@@ -9,9 +9,12 @@
 #include "AlteraPreco.h"
 #include "Contexto.h"
 #include "TirarEncerrantes.h"
+#include "BloqueiaBico.h"
+#include "CapturaAbastecimento.h"
 #include "Dialogos.h"
 #include "Erro.h"
 #include "Logs.h"
+#include "Pendentes.h"
 #include "Torvadanix.h"
 #include "Transacao.h"
 
@@ -78,6 +81,7 @@ TMenuPrin::TMenuPrin(TAmbiente ambiente, QWidget* pai) : QMainWindow(pai), Ambie
         };
     }
     MontaJanela();
+    CarregaPendentes();
 }
 
 TMenuPrin::~TMenuPrin() = default;   // frees the driver; the library stays loaded
@@ -102,7 +106,7 @@ void TMenuPrin::MontaJanela()
 
     LeConcentrador = new QTimer(this);
     LeConcentrador->setObjectName(QStringLiteral("LeConcentrador"));
-    LeConcentrador->setInterval(1000);
+    LeConcentrador->setInterval(Ambiente.IntervaloPolling);
     connect(LeConcentrador, &QTimer::timeout, this, &TMenuPrin::LeConcentradorTimer);
 
     ParaPosto = new TConsulta(this);
@@ -141,6 +145,11 @@ void TMenuPrin::MontaJanela()
     addToolBar(Qt::TopToolBarArea, ToolBar1);
     connect(SpAlteraPreco, &QToolButton::clicked, this, &TMenuPrin::SpAlteraPrecoClick);
     connect(SpEncerrantes, &QToolButton::clicked, this, &TMenuPrin::SpEncerrantesClick);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TMenuPrin::SpeedButton2Click);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TMenuPrin::SpeedButton3Click);
+    connect(btnCapAbast, &QToolButton::clicked, this, &TMenuPrin::btnCapAbastClick);
+    SpeedButton2->setToolTip(QStringLiteral("Alterar a Data/Hora do concentrador"));
+    SpeedButton3->setToolTip(QStringLiteral("Bloquear ou desbloquear bicos"));
 
     auto* centro = new QWidget(this);
     auto* caixa = new QVBoxLayout(centro);
@@ -354,6 +363,7 @@ TContextoForm TMenuPrin::ContextoForm()
     c.Relogio = Ambiente.Relogio;
     c.SuspendePolling = [this](bool s) { SuspendePolling(s); };
     c.MostraErroAplicacao = Ambiente.MostraErroAplicacao;
+    c.ProcessaAbastecimento = [this](const TAbastecimento& r) { ProcessaAbastecimento(r); };
     return c;
 }
 
@@ -378,6 +388,45 @@ void TMenuPrin::SpEncerrantesClick()
 {
     try {
         AbreTirarEncerrantes(ContextoForm(), this);
+    } catch (const EErro& e) {
+        Ambiente.MostraErroAplicacao(e.Mensagem());
+    }
+}
+
+void TMenuPrin::SpeedButton2Click()
+{
+    try {
+        // The question shows the moment the button was pressed, not the one
+        // at which the operator answers.
+        const QString data = Ambiente.Formatos.FormataData(Ambiente.Relogio->Agora().date());
+        const QString hora = Ambiente.Formatos.FormataHora(Ambiente.Relogio->Agora().time());
+        const QChar cr(13);
+        if (!Ambiente.Dialogos->Pergunta(
+                QStringLiteral("Deseja sincronizar a Data/Hora do Concentrador com a Data/Hora do Sistema?") + cr
+                + QStringLiteral("Data: ") + data + cr + QStringLiteral("Hora: ") + hora))
+            return;
+        if (!Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+        Concentrador->AcertaDataHora();
+        Ambiente.Dialogos->Informa(QStringLiteral("Data/Hora sincronizada com sucesso!"));
+        Sair1Click();
+    } catch (const EErro& e) {
+        Ambiente.MostraErroAplicacao(e.Mensagem());
+    }
+}
+
+void TMenuPrin::SpeedButton3Click()
+{
+    try {
+        AbreBloqDesbBico(ContextoForm(), this);
+    } catch (const EErro& e) {
+        Ambiente.MostraErroAplicacao(e.Mensagem());
+    }
+}
+
+void TMenuPrin::btnCapAbastClick()
+{
+    try {
+        AbreCapturaAbast(ContextoForm(), this);
     } catch (const EErro& e) {
         Ambiente.MostraErroAplicacao(e.Mensagem());
     }

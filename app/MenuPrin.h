@@ -26,6 +26,7 @@ class TConsulta;
 class TDialogos;
 struct TContextoForm;
 class TLogs;
+class TPendentes;
 
 // What the station PC provides, passed in so that a test can provide it too.
 struct TAmbiente {
@@ -37,6 +38,7 @@ struct TAmbiente {
     const TArmazemAlias* Aliases = nullptr;
     std::function<void(int)> Espera;   // blocking wait in milliseconds
     bool UsaBandeja = true;            // false where the desktop has no tray
+    int IntervaloPolling = 1000;       // ms between the end of one tick and the next
     // Makes the one concentrator driver; by default the binding to the
     // maker's library.
     std::function<std::unique_ptr<TConcentrador>()> CriaConcentrador;
@@ -140,9 +142,18 @@ public:
     void SuspendePolling(bool suspende);
     bool PollingSuspenso() const { return PollingSuspenso_; }
 
+    // Fuelings waiting to be read again from the concentrator because the
+    // database could not be reached when they came ("PendentesZentroq").
+    const TPendentes& Pendentes() const { return *Pendentes_; }
+
 public slots:
     void SpAlteraPrecoClick();
     void SpEncerrantesClick();
+    // Sets the concentrator's clock from the PC's and, once it is set, ends
+    // the program as "&Sair" does.
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void btnCapAbastClick();
     void Sair1Click();
     void Abrir1Click();
     void CoolTrayIcon1DblClick();
@@ -167,4 +178,22 @@ private:
     void MostraFalhaIntake(const QString& mensagem);
     bool CaixaErroAberta_ = false;
     bool PollingSuspenso_ = false;
+
+    // A database that went away: fuelings whose storage failed for that are
+    // read again by ID once a tick has connected again; until then no tick
+    // takes a new fueling from the concentrator, which keeps it safe.
+    void CarregaPendentes();
+    void RegistraPendente(qint32 id);
+    void NotaBancoInacessivel();
+    // False when this tick went to the recovery and must not take a fueling.
+    bool AtendeBancoInacessivel();
+    bool TentaReconectar();
+    void RelePendente();
+    std::unique_ptr<TPendentes> Pendentes_;
+    bool RelendoPendente_ = false;
+    // The sequence number the storage's insert used for the fueling being
+    // taken in; -1 until it got that far.
+    int SequenciaDaGravacao_ = -1;
+    bool QuedaRegistrada_ = false;
+    int TentativasReconexao_ = 0;
 };

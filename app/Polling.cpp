@@ -66,23 +66,36 @@ void TMenuPrin::LeConcentradorTimer()
         TReligaTimer religa(LeConcentrador, PollingSuspenso_);
         try {
             AnimaStatus();
-            try {
-                if (!Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
-                if (UsaFid) {
-                    TAbastecimentoFid registro{};
-                    Concentrador->GetLeAbastecimentoFID(registro);
-                    ProcessaAbastecimentoFid(registro);
-                } else {
-                    TAbastecimento registro{};
-                    Concentrador->GetLeAbastecimento(registro);
-                    ProcessaAbastecimento(registro);
+            // While the database cannot be reached, or fuelings of an outage
+            // are still to be read again, the tick goes to that instead.
+            if (AtendeBancoInacessivel()) {
+                try {
+                    if (!Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+                    if (UsaFid) {
+                        TAbastecimentoFid registro{};
+                        Concentrador->GetLeAbastecimentoFID(registro);
+                        ProcessaAbastecimentoFid(registro);
+                    } else {
+                        TAbastecimento registro{};
+                        Concentrador->GetLeAbastecimento(registro);
+                        ProcessaAbastecimento(registro);
+                    }
+                } catch (const std::exception& e) {
+                    RegistraErro(QStringLiteral("Erro ao ler abastecimento: ") + Mensagem(e));
                 }
-            } catch (const std::exception& e) {
-                RegistraErro(QStringLiteral("Erro ao ler abastecimento: ") + Mensagem(e));
             }
 
-            if (ParaPosto->Campo(QStringLiteral("visualizastatusbomba")).toString() == QStringLiteral("S"))
-                PublicaStatusBicos();
+            if (!CnBralvex->Perdida()
+                && ParaPosto->Campo(QStringLiteral("visualizastatusbomba")).toString() == QStringLiteral("S")) {
+                try {
+                    PublicaStatusBicos();
+                } catch (const std::exception&) {
+                    // A server that went away is the reconnect's business,
+                    // not one error box a second.
+                    if (!CnBralvex->Perdida()) throw;
+                    NotaBancoInacessivel();
+                }
+            }
 
             QCoreApplication::processEvents();
         } catch (const std::exception& e) {

@@ -65,12 +65,12 @@ void TMenuPrin::PublicaStatusBicos()
                 if (!preparado) {
                     CnBralvex->Abre();
                     atualiza = QSqlQuery(CnBralvex->Banco());
-                    if (!atualiza.prepare(SqlStatus)) throw EErro(TConexao::TextoDoErro(atualiza.lastError()));
+                    if (!atualiza.prepare(SqlStatus)) throw EErro(CnBralvex->Falha(atualiza.lastError()));
                     preparado = true;
                 }
                 atualiza.bindValue(QStringLiteral(":PStatusBico"), QString(letra));
                 atualiza.bindValue(QStringLiteral(":PCodConcentrador"), codigo);
-                if (!atualiza.exec()) throw EErro(TConexao::TextoDoErro(atualiza.lastError()));
+                if (!atualiza.exec()) throw EErro(CnBralvex->Falha(atualiza.lastError()));
             } catch (const EErro& e) {
                 RegistraErro(QStringLiteral("Erro ao tentar gravar status do bico ")
                              + ZerosEsquerda(QString::number(p), 2));

@@ -40,6 +40,42 @@ QString TConexao::TextoDoErro(const QSqlError& erro)
     return texto;
 }
 
+bool TConexao::FalhaDeConexao(const QSqlError& erro)
+{
+    // The client gives every failure of this kind SQLCODE -902, but also
+    // wrong passwords, missing files and corrupt pages; only the client's own
+    // fixed texts tell the network failures apart.
+    static const char* const Textos[] = {
+        "Error reading data from the connection",
+        "Error writing data to the connection",
+        "Unable to complete network request",
+        "connection shutdown",
+        "connection lost",
+        "Connection rejected by remote interface",
+    };
+    if (erro.nativeErrorCode() != QLatin1String("-902"))
+        return false;
+    const QString texto = erro.text();
+    for (const char* t : Textos) {
+        if (texto.contains(QLatin1String(t), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString TConexao::Falha(const QSqlError& erro)
+{
+    if (FalhaDeConexao(erro))
+        Perdida_ = true;
+    return TextoDoErro(erro);
+}
+
+void TConexao::Reconecta()
+{
+    Fecha();
+    Abre();
+}
+
 void TConexao::Abre()
 {
     QSqlDatabase db = Registrada(Nome_);
@@ -51,10 +87,11 @@ void TConexao::Abre()
     db.setUserName(Params.Valor(QStringLiteral("User_Name")));
     db.setPassword(Params.Valor(QStringLiteral("Password")));
     if (!db.open()) {
-        const QString texto = TextoDoErro(db.lastError());
+        const QString texto = Falha(db.lastError());
         throw EErro(texto);
     }
     Transacoes_ = 0;
+    Perdida_ = false;
 }
 
 void TConexao::Fecha()
@@ -83,7 +120,7 @@ void TConexao::Inicia()
     Abre();
     QSqlDatabase db = Registrada(Nome_);
     if (!db.transaction())
-        throw EErro(TextoDoErro(db.lastError()));
+        throw EErro(Falha(db.lastError()));
     Transacoes_ = 1;
 }
 
@@ -93,7 +130,7 @@ void TConexao::Confirma()
         throw EErro(QStringLiteral("Nenhuma transação ativa"));
     QSqlDatabase db = Registrada(Nome_);
     if (!db.commit()) {
-        const QString texto = TextoDoErro(db.lastError());
+        const QString texto = Falha(db.lastError());
         // Work that could not be committed must not linger half-alive and be
         // committed later by whoever starts the next transaction.
         db.rollback();
@@ -110,5 +147,5 @@ void TConexao::Cancela()
     QSqlDatabase db = Registrada(Nome_);
     Transacoes_ = 0;
     if (!db.rollback())
-        throw EErro(TextoDoErro(db.lastError()));
+        throw EErro(Falha(db.lastError()));
 }

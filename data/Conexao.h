@@ -41,7 +41,21 @@ public:
     // The client's error text, in full, for a failed operation.
     static QString TextoDoErro(const QSqlError& erro);
 
+    // True when the error says the database server cannot be reached (it went
+    // away, the network dropped, it refuses connections), as opposed to a
+    // database that answered and refused the statement.
+    static bool FalhaDeConexao(const QSqlError& erro);
+    // The text of a failed operation on this connection; also notes whether
+    // the failure means the connection is lost.
+    QString Falha(const QSqlError& erro);
+    // A lost connection still reports itself open and fails every statement
+    // until it is closed and opened again; only a successful connect clears it.
+    bool Perdida() const { return Perdida_; }
+    // Closes and connects again, whatever the connection reports.
+    void Reconecta();
+
 private:
     QString Nome_;
     int Transacoes_ = 0;
+    bool Perdida_ = false;
 };

@@ -194,7 +194,7 @@ QSqlQuery TConsulta::Prepara(QString& textoEnviado)
     QSqlQuery q(Conexao_->Banco());
     q.setForwardOnly(true);
     if (!q.prepare(textoEnviado))
-        throw EErro(TConexao::TextoDoErro(q.lastError()));
+        throw EErro(Conexao_->Falha(q.lastError()));
     for (const QVariant& v : valores)
         q.addBindValue(ParaEnvio(v));
     return q;
@@ -207,7 +207,7 @@ void TConsulta::Abre()
     QString texto;
     QSqlQuery q = Prepara(texto);
     if (!q.exec())
-        throw EErro(TConexao::TextoDoErro(q.lastError()));
+        throw EErro(Conexao_->Falha(q.lastError()));
     if (!q.isSelect())
         throw EErro(QStringLiteral("O comando da consulta %1 não retorna registros").arg(objectName()));
 
@@ -228,7 +228,7 @@ void TConsulta::Abre()
         linhas.append(std::move(linha));
     }
     if (q.lastError().isValid())
-        throw EErro(TConexao::TextoDoErro(q.lastError()));
+        throw EErro(Conexao_->Falha(q.lastError()));
     q.finish();
 
     Campos_ = campos;
@@ -486,11 +486,11 @@ void TConsulta::AplicaAtualizacoes(const QString& tabela)
             }
             QSqlQuery q(Conexao_->Banco());
             if (!q.prepare(texto))
-                throw EErro(TConexao::TextoDoErro(q.lastError()));
+                throw EErro(Conexao_->Falha(q.lastError()));
             for (const QVariant& v : valores)
                 q.addBindValue(ParaEnvio(v));
             if (!q.exec())
-                throw EErro(TConexao::TextoDoErro(q.lastError()));
+                throw EErro(Conexao_->Falha(q.lastError()));
             const int afetadas = q.numRowsAffected();
             if (afetadas == 0)
                 throw EErro(QStringLiteral("O registro da tabela %1 não foi encontrado ou foi alterado por outro usuário").arg(tabela));
@@ -510,7 +510,7 @@ int TConsulta::Executa()
     QString texto;
     QSqlQuery q = Prepara(texto);
     if (!q.exec())
-        throw EErro(TConexao::TextoDoErro(q.lastError()));
+        throw EErro(Conexao_->Falha(q.lastError()));
     const int afetadas = q.isSelect() ? 0 : q.numRowsAffected();
     q.finish();
     return afetadas;

@@ -1,0 +1,269 @@
+// A database server that goes away in the middle of traffic and comes back:
+// the failed fueling is remembered by ID, nothing more is taken from the
+// concentrator while the server is away, and once a tick connects again the
+// fueling is read back by ID and stored exactly once.
+#include "ConcentradorRoteiro.h"
+#include "Conexao.h"
+#include "Consulta.h"
+#include "DialogosRoteiro.h"
+#include "Erro.h"
+#include "Formatos.h"
+#include "Logs.h"
+#include "MenuPrin.h"
+#include "Pendentes.h"
+#include "Relogio.h"
+#include "Servidor.h"
+#include "Transacao.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class Queda : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        try {
+            Servidor = std::make_unique<TServidorBanco>();
+            Arquivo = Servidor->CriaBancoDemo(QStringLiteral("bralvex.fdb"));
+            Servidor->Inicia();
+        } catch (const EErro& e) {
+            FAIL() << "Servidor de banco de dados indisponível: " << e.what();
+        }
+        ASSERT_TRUE(Pasta.isValid());
+        Conc->PorId.clear();
+    }
+
+    void TearDown() override
+    {
+        FechaJanela();
+        Verificacao.reset();
+        if (Servidor) Servidor->Para();
+    }
+
+    void Configura(TConexao& c) const
+    {
+        c.Params.Define(QStringLiteral("DataBase"), Servidor->Endereco(Arquivo));
+        c.Params.Define(QStringLiteral("User_Name"), TServidorBanco::Usuario());
+        c.Params.Define(QStringLiteral("Password"), Servidor->Senha());
+    }
+
+    // The window as start-up leaves it, on the same program folder every
+    // time, so a second call is a restart of the program.
+    // The program ends; the concentrator keeps its fuelings.
+    void FechaJanela()
+    {
+        if (Conc != &Inicial) {
+            Inicial.PorId = Conc->PorId;
+            Inicial.Fila = Conc->Fila;
+            Inicial.Status = Conc->Status;
+            Conc = &Inicial;
+        }
+        Menu.reset();
+    }
+
+    void CriaJanela()
+    {
+        FechaJanela();
+        TAmbiente a;
+        a.Formatos = TFormatos::Brasileiros();
+        a.Relogio = &Relogio;
+        a.Dialogos = &Dialogos;
+        a.PastaPrograma = Pasta.path();
+        a.PastaAtual = Pasta.path();
+        a.UsaBandeja = false;
+        a.MostraErroAplicacao = [this](const QString& m) { CaixasErro << m; };
+        Menu = std::make_unique<TMenuPrin>(a);
+        Configura(*Menu->CnBralvex);
+        Menu->CnBralvex->Abre();
+        LigaDataSets(Menu.get(), Menu->CnBralvex);
+        Menu->ParaPosto->Abre();
+        Menu->SequenciaAbast->Abre();
+        auto c = std::make_unique<TConcentradorRoteiro>();
+        c->PorId = Inicial.PorId;
+        c->Fila = Inicial.Fila;
+        c->Status = Inicial.Status;
+        Conc = c.get();
+        Menu->Concentrador = std::move(c);
+    }
+
+    // Read through a connection of the test's own, opened afresh.
+    QList<qint32> Armazenados(const QString& onde = QString())
+    {
+        Verificacao = std::make_unique<TConexao>();
+        Configura(*Verificacao);
+        TConsulta q;
+        q.DefineConexao(Verificacao.get());
+        q.DefineSql(QStringLiteral("select Id from MvAbast %1 order by Sequencia, Id").arg(onde));
+        q.Abre();
+        QList<qint32> ids;
+        for (q.Primeiro(); !q.Eof(); q.Proximo()) ids << q.Campo(QStringLiteral("ID")).toInt();
+        return ids;
+    }
+
+    QStringList Erros() const
+    {
+        QFile f(Menu->Logs().ArquivoErro());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const int prefixo = int(Menu->Logs().LinhaErro(QString()).size());
+        QStringList mensagens;
+        for (const QString& l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            mensagens << l.mid(prefixo);
+        return mensagens;
+    }
+
+    QString ArquivoPendentes() const { return Pasta.filePath(QStringLiteral("PendentesZentroq")); }
+    QByteArray TextoPendentes() const
+    {
+        QFile f(ArquivoPendentes());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A fueling on nozzle 001 (concentrator code 004) that the concentrator
+    // also keeps by its ID.
+    TAbastecimento Abastecimento(qint32 id, const QString& hora)
+    {
+        const TAbastecimento r = TConcentradorRoteiro::Abastecimento(QStringLiteral("04"), QStringLiteral("08/12/2023"),
+                                                                     hora, 10.0, 5.0, 50.0, id);
+        Conc->PorId[id] = r;
+        return r;
+    }
+
+    std::unique_ptr<TServidorBanco> Servidor;
+    QString Arquivo;
+    QTemporaryDir Pasta;
+    TRelogioFixo Relogio{QDateTime(QDate(2023, 12, 8), QTime(14, 5, 33))};
+    TDialogosRoteiro Dialogos;
+    QStringList CaixasErro;
+    std::unique_ptr<TMenuPrin> Menu;
+    std::unique_ptr<TConexao> Verificacao;
+    TConcentradorRoteiro Inicial;
+    TConcentradorRoteiro* Conc = &Inicial;
+};
+
+int Contem(const QStringList& linhas, const QString& trecho)
+{
+    int n = 0;
+    for (const QString& l : linhas) n += l.contains(trecho) ? 1 : 0;
+    return n;
+}
+
+TEST_F(Queda, FuelingFailedWhileServerIsAwayIsReadBackByIdAndStoredOnce)
+{
+    Conc->Fila << Abastecimento(1, QStringLiteral("10:00:00")) << Abastecimento(2, QStringLiteral("10:01:00"))
+               << Abastecimento(3, QStringLiteral("10:02:00"));
+    CriaJanela();
+    Menu->LeConcentradorTimer();
+    ASSERT_EQ(Armazenados(), QList<qint32>{1});
+
+    Servidor->Para();
+    Menu->LeConcentradorTimer();   // takes ID 2, which cannot be stored
+
+    // The specification's error path, as before.
+    ASSERT_EQ(Dialogos.Mostrados.size(), 1);
+    const QChar cr(13);
+    const QString dialogo = Dialogos.Mostrados[0].Texto;
+    EXPECT_TRUE(dialogo.startsWith(QStringLiteral("Ocorreu um erro ao realizar a leitura do abastecimento:") + cr))
+        << dialogo.toStdString();
+    EXPECT_TRUE(dialogo.contains(QStringLiteral("Error")) && dialogo.contains(QStringLiteral("connection")))
+        << dialogo.toStdString();
+    EXPECT_TRUE(dialogo.endsWith(cr + QStringLiteral("Feche o sistema de conexão com o concentrador e o reinicie novamente!")));
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Erro ao ler abastecimento: Erro ao tentar gravar o abastecimento ")), 1);
+    // And on top of it: remembered, on disk.
+    ASSERT_EQ(Menu->Pendentes().Lista().size(), 1);
+    EXPECT_EQ(Menu->Pendentes().Lista()[0].Id, 2);
+    EXPECT_TRUE(TextoPendentes().contains("\n2;-1\n")) << TextoPendentes().toStdString();
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("o abastecimento ID 2 fica pendente")), 1);
+
+    // While the server is away no tick takes a fueling, shows a dialog or
+    // opens an error box (status publishing is on in the demo station).
+    for (int i = 0; i < 3; ++i) Menu->LeConcentradorTimer();
+    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 2);
+    EXPECT_EQ(Dialogos.Mostrados.size(), 1);
+    EXPECT_TRUE(CaixasErro.isEmpty()) << CaixasErro.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Tentativa de reconexão ao banco de dados falhou")), 1);
+    EXPECT_TRUE(Menu->LeConcentrador->isActive());
+
+    Servidor->Inicia();
+    Menu->LeConcentradorTimer();   // reconnects and reads ID 2 back
+    EXPECT_EQ(Conc->Conta(QStringLiteral("FLeRegistro 2")), 1);
+    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 2);
+    EXPECT_TRUE(Menu->Pendentes().Vazia());
+    EXPECT_FALSE(QFile::exists(ArquivoPendentes()));
+    EXPECT_EQ(Armazenados(), (QList<qint32>{1, 2}));
+    const QStringList erros = Erros();
+    EXPECT_EQ(Contem(erros, QStringLiteral("Conexão com o banco de dados restabelecida após 4 tentativa(s)")), 1)
+        << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Contem(erros, QStringLiteral("Abastecimento pendente ID 2 relido do concentrador e gravado")), 1);
+
+    Menu->LeConcentradorTimer();   // normal polling again
+    Menu->LeConcentradorTimer();
+    EXPECT_EQ(Armazenados(), (QList<qint32>{1, 2, 3}));
+    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 4);
+    EXPECT_EQ(Dialogos.Mostrados.size(), 1);
+    EXPECT_TRUE(CaixasErro.isEmpty());
+}
+
+TEST_F(Queda, ServerLostWhileIdleStopsTakingFuelingsWithoutAnErrorBox)
+{
+    Conc->Status = QStringLiteral("LLLLLLLL");
+    CriaJanela();
+    Servidor->Para();
+    Menu->LeConcentradorTimer();   // nothing waiting; status publishing finds the server gone
+    Conc->Fila << Abastecimento(4, QStringLiteral("11:00:00"));
+    Menu->LeConcentradorTimer();
+    Menu->LeConcentradorTimer();
+    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);
+    EXPECT_TRUE(CaixasErro.isEmpty()) << CaixasErro.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
+    EXPECT_TRUE(Menu->Pendentes().Vazia());
+
+    Servidor->Inicia();
+    Menu->LeConcentradorTimer();
+    EXPECT_EQ(Armazenados(), QList<qint32>{4});
+    EXPECT_TRUE(CaixasErro.isEmpty());
+}
+
+TEST_F(Queda, PendingFuelingSurvivesARestartAndAStoredOneIsNotStoredAgain)
+{
+    Conc->Fila << Abastecimento(9999, QStringLiteral("09:00:00"));
+    CriaJanela();
+    Menu->LeConcentradorTimer();   // ID 9999 stored with sequence 0; the sequence becomes 1
+    ASSERT_EQ(Armazenados(QStringLiteral("where Sequencia = 0")), QList<qint32>{9999});
+
+    Servidor->Para();
+    Conc->Fila << Abastecimento(7, QStringLiteral("09:05:00"));
+    Menu->LeConcentradorTimer();   // ID 7 pending; it never reached the insert
+    ASSERT_EQ(Menu->Pendentes().Lista().size(), 1);
+    EXPECT_EQ(Menu->Pendentes().Lista()[0].Sequencia, -1);
+
+    // A commit that reached the server before the answer was lost leaves the
+    // fueling both stored and pending; the list is a plain file, so add it
+    // there as the program would have, and restart while the server is away.
+    FechaJanela();
+    QFile f(ArquivoPendentes());
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("9999;0\n");
+    f.close();
+
+    Servidor->Inicia();
+    CriaJanela();
+    ASSERT_EQ(Menu->Pendentes().Lista().size(), 2);
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("2 abastecimento(s) pendente(s) de uma queda anterior")), 1);
+
+    for (int i = 0; i < 3; ++i) Menu->LeConcentradorTimer();
+    EXPECT_EQ(Conc->Conta(QStringLiteral("FLeRegistro 7")), 1);
+    EXPECT_EQ(Conc->Conta(QStringLiteral("FLeRegistro 9999")), 0);
+    EXPECT_EQ(Armazenados(QStringLiteral("where Sequencia = 0")), QList<qint32>{9999});
+    EXPECT_EQ(Armazenados(QStringLiteral("where Sequencia = 1")), QList<qint32>{7});
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Abastecimento pendente ID 9999 já estava gravado (Sequencia 0)")), 1);
+    EXPECT_TRUE(Menu->Pendentes().Vazia());
+    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);   // the third tick polls again
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// A database server of its own for one test: the machine's engine and
+// configuration, listening on a free loopback port, run as a plain child
+// process by whoever runs the tests (so it can read and write the test's
+// files), and stopped hard, as a crash or a dropped network would stop it.
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+class TServidorBanco {
+public:
+    // Raises EErro with what is missing when the server cannot be run here.
+    TServidorBanco();
+    ~TServidorBanco();
+    TServidorBanco(const TServidorBanco&) = delete;
+    TServidorBanco& operator=(const TServidorBanco&) = delete;
+
+    // Starts and waits, within a bound, until the port answers.
+    void Inicia();
+    // Kills the server and waits until it is gone.
+    void Para();
+    bool Rodando() const { return Processo_.state() != QProcess::NotRunning; }
+
+    int Porta() const { return Porta_; }
+    QString Pasta() const { return Pasta_.path(); }
+    // How a client names a database file through this server.
+    QString Endereco(const QString& arquivo) const;
+    // A new station database with the demo station, created in the folder.
+    QString CriaBancoDemo(const QString& nome);
+
+    static QString Usuario() { return QStringLiteral("SYSDBA"); }
+    // The administrator's password that the package generated.
+    QString Senha() const { return Senha_; }
+
+private:
+    QTemporaryDir Pasta_;
+    QString Senha_;
+    int Porta_ = 0;
+    QProcess Processo_;
+};
