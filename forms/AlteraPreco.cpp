@@ -90,12 +90,6 @@ void TFAlteraPreco::FormClose()
         FAlteraPreco = nullptr;
 }
 
-void TFAlteraPreco::Informa(const QString& texto)
-{
-    if (Contexto.Dialogos)
-        Contexto.Dialogos->Informa(texto);
-}
-
 QString TFAlteraPreco::CodConcentrador(int linha) const
 {
     const QTableWidgetItem* it = GridBombas->item(linha, 0);

@@ -39,7 +39,6 @@ protected:
 
 private:
     void GridBombasKeyDown(QKeyEvent* evento);
-    void Informa(const QString& texto);
 };
 
 // The one price form; empty while none exists.

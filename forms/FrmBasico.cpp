@@ -324,3 +324,8 @@ void TTransacaoForm::Cancela()
     }
     Libera();
 }
+
+void TFrmBasico::Informa(const QString& texto)
+{
+    if (Contexto.Dialogos) Contexto.Dialogos->Informa(texto);
+}

@@ -67,6 +67,8 @@ protected:
     // Runs a button's work; an error that escapes goes to the application's
     // error box instead of crossing Qt's code.
     void Protege(const std::function<void()>& trabalho);
+    // An information dialog with one OK button.
+    void Informa(const QString& texto);
 
     void done(int resultado) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;

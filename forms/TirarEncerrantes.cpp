@@ -148,12 +148,6 @@ void TFTirarEncerrantes::FormClose()
         FTirarEncerrantes = nullptr;
 }
 
-void TFTirarEncerrantes::Informa(const QString& texto)
-{
-    if (Contexto.Dialogos)
-        Contexto.Dialogos->Informa(texto);
-}
-
 void TFTirarEncerrantes::MostraStatus(const QString& texto)
 {
     StRodapePainel->setText(texto);

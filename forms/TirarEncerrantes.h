@@ -49,7 +49,6 @@ protected:
     void FormClose() override;
 
 private:
-    void Informa(const QString& texto);
     void MostraStatus(const QString& texto);
     void CalculaSaida(int linha);
     QString Zero() const;
