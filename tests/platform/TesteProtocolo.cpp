@@ -163,7 +163,9 @@ TEST(Quadro, EntradaHostilNuncaLeForaDoBuffer)
         }
         if (n >= 3 && s.UmEm(2)) lixo[2] = static_cast<uint8_t>(~lixo[1]);
         auto* copia = new uint8_t[n == 0 ? 1 : n];
-        std::memcpy(copia, lixo.data(), n);
+        // An empty vector's data() may be null, which memcpy may not take
+        // even for zero bytes.
+        if (n > 0) std::memcpy(copia, lixo.data(), n);
         const auto d = DecodificaQuadro(copia, n);
         EXPECT_LE(d.Descartar, n);
         if (d.Estado == Decodificacao::Corrompido) {
