@@ -7,6 +7,7 @@
 #include "Erro.h"
 #include "Texto.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace {
@@ -21,23 +22,32 @@ constexpr int Colunas = 4;
 
 TCanal TMenuPrin::CodigosDoCanal(const QString& codigo)
 {
-    // Position j answers for the addresses j + 3 + 64 * (i - 1); the table is
-    // walked column by column and the last match wins.
-    int achada = -1;
-    for (int i = 1; i <= Colunas; ++i) {
-        for (int j = 1; j <= Linhas; ++j) {
-            if (ZerosEsquerda(QString::number(j + 3 + 64 * (i - 1)), 3) == codigo) achada = j;
+    // Position j answers for the addresses j + 3 + 64 * (i - 1), each written
+    // with three digits. The table never changes, so it is built once: every
+    // tick looks up all 48 positions.
+    struct TTabela {
+        QString Celulas[Linhas][Colunas];
+        QHash<QString, int> LinhaDe;   // walked column by column: the last match wins
+        TTabela()
+        {
+            for (int i = 1; i <= Colunas; ++i)
+                for (int j = 1; j <= Linhas; ++j) {
+                    Celulas[j - 1][i - 1] = ZerosEsquerda(QString::number(j + 3 + 64 * (i - 1)), 3);
+                    LinhaDe.insert(Celulas[j - 1][i - 1], j);
+                }
         }
-    }
+    };
+    static const TTabela tabela;
+
     TCanal canal;
+    const auto achada = tabela.LinhaDe.constFind(codigo);
     // Empty texts, not null ones: a caller that binds them gets an empty
     // code, as the station's other programs would write it.
-    if (achada < 0) {
+    if (achada == tabela.LinhaDe.cend()) {
         for (QString& c : canal.Codigos) c = QStringLiteral("");
         return canal;
     }
-    for (int i = 1; i <= Colunas; ++i)
-        canal.Codigos[i - 1] = ZerosEsquerda(QString::number(achada + 3 + 64 * (i - 1)), 3);
+    for (int i = 0; i < Colunas; ++i) canal.Codigos[i] = tabela.Celulas[*achada - 1][i];
     return canal;
 }
 
