@@ -230,17 +230,7 @@ void TFBloqDesbBico::GridBombasKeyDown(QKeyEvent* evento)
 
 void TFBloqDesbBico::keyPressEvent(QKeyEvent* evento)
 {
-    // A plain form: Enter does not press the button and Esc does not close;
-    // only the button and the close box end it.
-    switch (evento->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        evento->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(evento);
-    }
+    if (!EngoleEnterEsc(evento)) QDialog::keyPressEvent(evento);
 }
 
 void TFBloqDesbBico::BitBtn1Click()

@@ -3,6 +3,7 @@
 #include "Concentrador.h"
 #include "Dialogos.h"
 #include "Erro.h"
+#include "Grade.h"
 #include "NumEdit.h"
 #include "Registros.h"
 
@@ -160,17 +161,7 @@ void TFCapturaAbast::BtCancelarClick() { close(); }
 
 void TFCapturaAbast::keyPressEvent(QKeyEvent* evento)
 {
-    // A plain form: Esc does not close it and Enter outside a button does
-    // not capture; "&Sair", the close box and "&OK" do.
-    switch (evento->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        evento->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(evento);
-    }
+    if (!EngoleEnterEsc(evento)) QDialog::keyPressEvent(evento);
 }
 
 void AbreCapturaAbast(const TContextoForm& contexto, QWidget* pai)

@@ -69,3 +69,16 @@ void TGrade::keyPressEvent(QKeyEvent* evento)
     }
     QTableWidget::keyPressEvent(evento);
 }
+
+bool EngoleEnterEsc(QKeyEvent* evento)
+{
+    switch (evento->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        evento->accept();
+        return true;
+    default:
+        return false;
+    }
+}

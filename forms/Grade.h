@@ -27,3 +27,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* evento) override;
 };
+
+// Plain forms (not derived from the form base) end only through their own
+// buttons and the close box: Enter presses no default button and Esc does
+// not close. True when the key was one of those and has been swallowed.
+bool EngoleEnterEsc(QKeyEvent* evento);
