@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 const QString TLogs::TextoTotal = QStringLiteral("Total de Abastecimentos: ");
 
@@ -109,6 +110,8 @@ void TLogs::MontaCabecalho()
             " DATA         HORA       BICO     LITRAGEM  VALOR UNIT      TOTAL   SEQ   ID  CANAL"));
         CabecalhoLog->appendPlainText(QStringLiteral(
             " ----------   --------   -----  ----------  ----------    -------   --- ----   ----"));
+        // Appending leaves the view at the last line; the header is read from its first.
+        CabecalhoLog->moveCursor(QTextCursor::Start);
     }
     QFile hoje(ArquivoLogDoDia());
     if (VisualizaLog && hoje.exists()) {
@@ -118,6 +121,9 @@ void TLogs::MontaCabecalho()
         texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         if (texto.endsWith(QChar('\n'))) texto.chop(1);
         VisualizaLog->setPlainText(texto);
+        // The operator looks for the newest fuelings; with the view at the
+        // end, every line added later keeps it there.
+        VisualizaLog->moveCursor(QTextCursor::End);
     }
     VisualizaLogChange();
 }

@@ -172,6 +172,9 @@ void TMenuPrin::MontaJanela()
     CabecalhoLog->setObjectName(QStringLiteral("CabecalhoLog"));
     painel(CabecalhoLog, CorJanela, true);
     CabecalhoLog->setFixedHeight(52);
+    // Four header lines of 11-pixel text fill the 52 pixels only without the
+    // document's own margin.
+    CabecalhoLog->document()->setDocumentMargin(0);
     CabecalhoLog->setEnabled(false);
     CabecalhoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     CabecalhoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -180,6 +183,8 @@ void TMenuPrin::MontaJanela()
     painel(VisualizaLog, CorLog, false);
     VisualizaLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     VisualizaLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The same margin as the header keeps the columns under their titles.
+    VisualizaLog->document()->setDocumentMargin(0);
     caixa->addWidget(CabecalhoLog);
     caixa->addWidget(VisualizaLog, 1);
     setCentralWidget(centro);
