@@ -2,6 +2,7 @@
 // and storage, on an empty table and on one that holds years of fuelings,
 // and one status pass; each beside the bare statement it is built on, on the
 // same connection, measured in turns.
+#include "AmbienteTeste.h"
 #include "BancoTeste.h"
 #include "Comparacao.h"
 #include "ConcentradorRoteiro.h"
@@ -43,13 +44,7 @@ public:
     {
         if (!Pasta.isValid()) throw Falha(QStringLiteral("temporary folder"));
         Banco->Executa(QStringLiteral("update ParaPosto set SequenciaAbast = %1").arg(SequenciaDoPosto));
-        TAmbiente a;
-        a.Formatos = TFormatos::Brasileiros();
-        a.Relogio = &Relogio;
-        a.Dialogos = &Dialogos;
-        a.PastaPrograma = Pasta.path();
-        a.PastaAtual = Pasta.path();
-        a.UsaBandeja = false;
+        TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Pasta.path(), Pasta.path());
         a.MostraErroAplicacao = [this](const QString& m) { Erros << m; };
         Menu = std::make_unique<TMenuPrin>(a);
         Banco->ConfiguraConexao(*Menu->CnBralvex);

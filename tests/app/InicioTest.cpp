@@ -1,6 +1,7 @@
 // Start-up and shutdown of the main window against a real station database:
 // where the settings come from, what the operator is asked and told, what
 // lands in the error log, and what the concentrator is asked to do.
+#include "AmbienteTeste.h"
 #include "Alias.h"
 #include "BancoTeste.h"
 #include "Concentrador.h"
@@ -90,15 +91,9 @@ protected:
 
     std::unique_ptr<TMenuPrin> Cria()
     {
-        TAmbiente a;
-        a.Formatos = TFormatos::Brasileiros();
-        a.Relogio = &Relogio;
-        a.Dialogos = &Dialogos;
-        a.PastaPrograma = Programa.path();
-        a.PastaAtual = Atual.path();
+        TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Programa.path(), Atual.path());
         a.Aliases = &Aliases;
         a.Espera = [this](int ms) { Esperas << ms; };
-        a.UsaBandeja = false;
         a.CriaConcentrador = [this] { return std::make_unique<TConcentradorContado>(C); };
         return std::make_unique<TMenuPrin>(a);
     }

@@ -1,5 +1,6 @@
 #include "Aquisicao.h"
 
+#include "AmbienteTeste.h"
 #include "Consulta.h"
 #include "Erro.h"
 #include "Formatos.h"
@@ -14,13 +15,7 @@ void TesteAquisicao::SetUp()
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Pasta.isValid());
 
-    TAmbiente a;
-    a.Formatos = TFormatos::Brasileiros();
-    a.Relogio = &Relogio;
-    a.Dialogos = &Dialogos;
-    a.PastaPrograma = Pasta.path();
-    a.PastaAtual = Pasta.path();
-    a.UsaBandeja = false;
+    TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Pasta.path(), Pasta.path());
     a.MostraErroAplicacao = [this](const QString& m) {
         CaixasErro << m;
         if (AoMostrarCaixa) AoMostrarCaixa();

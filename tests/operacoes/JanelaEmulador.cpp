@@ -1,3 +1,4 @@
+#include "AmbienteTeste.h"
 #include "JanelaEmulador.h"
 
 #include "Concentrador.h"
@@ -20,13 +21,7 @@ void JanelaComEmulador::SetUp()
         ini.write("[DATABASEESTOQUE]\r\nCAMINHO=" + Banco->Caminho().toUtf8()
                   + "\r\nUSUARIO=SYSDBA\r\nSENHA=masterkey\r\n");
     }
-    TAmbiente a;
-    a.Formatos = TFormatos::Brasileiros();
-    a.Relogio = &Relogio;
-    a.Dialogos = &Dialogos;
-    a.PastaPrograma = Programa.path();
-    a.PastaAtual = Atual.path();
-    a.UsaBandeja = false;
+    TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Programa.path(), Atual.path());
     a.CriaConcentrador = [this] { return CriaDriver(); };
     a.MostraErroAplicacao = [this](const QString& m) {
         ErrosAplicacao << m;

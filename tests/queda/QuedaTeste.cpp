@@ -2,6 +2,7 @@
 // the failed fueling is remembered by ID, nothing more is taken from the
 // concentrator while the server is away, and once a tick connects again the
 // fueling is read back by ID and stored exactly once.
+#include "AmbienteTeste.h"
 #include "ConcentradorRoteiro.h"
 #include "Conexao.h"
 #include "Consulta.h"
@@ -70,13 +71,7 @@ protected:
     void CriaJanela()
     {
         FechaJanela();
-        TAmbiente a;
-        a.Formatos = TFormatos::Brasileiros();
-        a.Relogio = &Relogio;
-        a.Dialogos = &Dialogos;
-        a.PastaPrograma = Pasta.path();
-        a.PastaAtual = Pasta.path();
-        a.UsaBandeja = false;
+        TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Pasta.path(), Pasta.path());
         a.MostraErroAplicacao = [this](const QString& m) { CaixasErro << m; };
         Menu = std::make_unique<TMenuPrin>(a);
         Configura(*Menu->CnBralvex);
