@@ -3,6 +3,7 @@
 //   imagens_formularios [folder]      (default: the source tree's docs/)
 #include "AlteraPreco.h"
 #include "BancoTeste.h"
+#include "Imagens.h"
 #include "ConcentradorFormularios.h"
 #include "DialogosRoteiro.h"
 #include "Erro.h"
@@ -15,26 +16,12 @@
 #include <QPixmap>
 #include <cstdio>
 
-namespace {
-
-bool Salva(QWidget* form, const QString& arquivo)
-{
-    form->show();
-    QCoreApplication::processEvents();
-    const bool ok = form->grab().save(arquivo, "PNG");
-    std::fprintf(stderr, "%s %s\n", ok ? "gravado" : "FALHOU", qPrintable(arquivo));
-    return ok;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PreparaPlataformaDeImagens();
     QApplication app(argc, argv);
-    const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1]) : TBancoTeste::Fontes() + QStringLiteral("/docs");
-    QDir().mkpath(pasta);
+    const QString pasta = PastaDeImagens(argc, argv);
     try {
         TBancoTeste banco(TBancoTeste::Conteudo::Demo);
         TConcentradorFormularios concentrador;
@@ -50,7 +37,7 @@ int main(int argc, char** argv)
         bool ok = true;
         TFAlteraPreco* preco = CriaAlteraPreco(contexto);
         preco->GridBombas->setCurrentCell(2, 2);
-        ok = Salva(preco, pasta + QStringLiteral("/altera-precos.png")) && ok;
+        ok = SalvaImagem(preco, pasta + QStringLiteral("/altera-precos.png")) && ok;
         delete preco;
 
         TFTirarEncerrantes* encerrantes = CriaTirarEncerrantes(contexto);
@@ -66,7 +53,7 @@ int main(int argc, char** argv)
         encerrantes->AlternaMarca(0);
         encerrantes->AlternaMarca(3);
         grade->setCurrentCell(5, 0);
-        ok = Salva(encerrantes, pasta + QStringLiteral("/tirar-encerrantes.png")) && ok;
+        ok = SalvaImagem(encerrantes, pasta + QStringLiteral("/tirar-encerrantes.png")) && ok;
         delete encerrantes;
         return ok ? 0 : 1;
     } catch (const EErro& e) {

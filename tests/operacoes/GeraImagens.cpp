@@ -2,6 +2,7 @@
 // station into PNG files for the documentation. Usage:
 //   imagens_operacoes [folder]      (default: the source tree's docs/)
 #include "BancoTeste.h"
+#include "Imagens.h"
 #include "BloqueiaBico.h"
 #include "CapturaAbastecimento.h"
 #include "ConcentradorRoteiro.h"
@@ -16,26 +17,12 @@
 #include <QPixmap>
 #include <cstdio>
 
-namespace {
-
-bool Salva(QWidget* form, const QString& arquivo)
-{
-    form->show();
-    QCoreApplication::processEvents();
-    const bool ok = form->grab().save(arquivo, "PNG");
-    std::fprintf(stderr, "%s %s\n", ok ? "gravado" : "FALHOU", qPrintable(arquivo));
-    return ok;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PreparaPlataformaDeImagens();
     QApplication app(argc, argv);
-    const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1]) : TBancoTeste::Fontes() + QStringLiteral("/docs");
-    QDir().mkpath(pasta);
+    const QString pasta = PastaDeImagens(argc, argv);
     try {
         TBancoTeste banco(TBancoTeste::Conteudo::Demo);
         TConcentradorRoteiro concentrador;
@@ -58,7 +45,7 @@ int main(int argc, char** argv)
             // The operator is about to block nozzle 006 as well.
             bloqueio.MarcaDesmarca();
             bloqueio.GridBombas->setCurrentCell(2, 0);
-            ok = Salva(&bloqueio, pasta + QStringLiteral("/bloqueia-bicos.png")) && ok;
+            ok = SalvaImagem(&bloqueio, pasta + QStringLiteral("/bloqueia-bicos.png")) && ok;
         }
         {
             TFCapturaAbast captura(contexto);
@@ -68,7 +55,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
             captura.edtIDAbast->setText(QStringLiteral("17"));
             captura.edtIDAbast->end(false);
-            ok = Salva(&captura, pasta + QStringLiteral("/captura-abastecimento.png")) && ok;
+            ok = SalvaImagem(&captura, pasta + QStringLiteral("/captura-abastecimento.png")) && ok;
         }
         return ok ? 0 : 1;
     } catch (const EErro& e) {
