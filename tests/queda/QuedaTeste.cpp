@@ -159,7 +159,7 @@ TEST_F(Queda, FuelingFailedWhileServerIsAwayIsReadBackByIdAndStoredOnce)
     Servidor->Para();
     Menu->LeConcentradorTimer();   // takes ID 2, which cannot be stored
 
-    // The specification's error path, as before.
+    // The intake's own error path, as before.
     ASSERT_EQ(Dialogos.Mostrados.size(), 1);
     const QChar cr(13);
     const QString dialogo = Dialogos.Mostrados[0].Texto;
