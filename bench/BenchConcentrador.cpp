@@ -2,28 +2,17 @@
 // library, loaded by name, against the emulator on a pseudo-terminal, with
 // the library's own pacing (nothing here is lost, so nothing waits on it).
 #include "Comparacao.h"
+#include "Emulador.h"
+
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
-
-namespace fs = std::filesystem;
-using Relogio = std::chrono::steady_clock;
 
 namespace {
 
@@ -49,63 +38,6 @@ struct TBiblioteca {
     }
 };
 
-// The emulator in a folder of its own, with a control FIFO to queue fuelings.
-class TEmulador {
-public:
-    TEmulador()
-    {
-        char modelo[] = "/tmp/torvadanix-bench-XXXXXX";
-        if (mkdtemp(modelo) == nullptr) throw std::runtime_error("mkdtemp");
-        Pasta = modelo;
-        const fs::path porta = Pasta / "com1";
-        Controle = Pasta / "controle";
-        std::vector<std::string> args{TORVADANIX_SIM, "--porta", porta.string(), "--controle", Controle.string(),
-                                      "--livro", (Pasta / "livro.txt").string(), "--semente", "7"};
-        Pid = fork();
-        if (Pid == 0) {
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        const auto limite = Relogio::now() + std::chrono::seconds(5);
-        while (!fs::is_symlink(porta) && Relogio::now() < limite)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!fs::is_symlink(porta)) throw std::runtime_error("the emulator did not start");
-        setenv("TORVADANIX_COM1", porta.c_str(), 1);
-    }
-    ~TEmulador()
-    {
-        if (Pid > 0) {
-            kill(Pid, SIGTERM);
-            waitpid(Pid, nullptr, 0);
-        }
-        fs::remove_all(Pasta);
-    }
-
-    // Runs the lines and returns once the emulator has run them.
-    void Comanda(const std::string& linhas)
-    {
-        const fs::path sinal = Pasta / ("sinal" + std::to_string(++Sinais));
-        const std::string texto = linhas + "\nsinal " + sinal.string() + "\n";
-        const int fd = open(Controle.c_str(), O_WRONLY);
-        if (fd < 0) throw std::runtime_error("control FIFO");
-        const bool escrito = write(fd, texto.data(), texto.size()) == static_cast<ssize_t>(texto.size());
-        close(fd);
-        if (!escrito) throw std::runtime_error("control FIFO");
-        const auto limite = Relogio::now() + std::chrono::seconds(5);
-        while (!fs::exists(sinal) && Relogio::now() < limite) std::this_thread::yield();
-        if (!fs::exists(sinal)) throw std::runtime_error("the emulator did not run: " + linhas);
-        fs::remove(sinal);
-    }
-
-private:
-    fs::path Pasta, Controle;
-    pid_t Pid = -1;
-    int Sinais = 0;
-};
-
 TBiblioteca& Lib()
 {
     static TBiblioteca b;
@@ -124,13 +56,15 @@ bool LeUm()
 void BM_ProximoAbastecimento(benchmark::State& estado)
 {
     try {
-        TEmulador emulador;
+        TEmulador emulador{QString()};
+        if (!emulador.Rodando()) throw std::runtime_error("the emulator did not start");
         if (Lib().InicializaSerial(1) != 1) throw std::runtime_error("port did not open");
         for (int i = 0; i < 20; ++i) LeUm();   // the line settles
         bancada::TPar par("library next-fueling, one waiting / none waiting", "one waiting", "none waiting", 0);
         bool certo = true;
         for (auto _ : estado) {
-            emulador.Comanda("abastece bico=0A litros=12.5");
+            if (!emulador.Comanda(QStringLiteral("abastece bico=0A litros=12.5")))
+                throw std::runtime_error("the emulator did not queue the fueling");
             par.Turno(estado, [&] { certo = LeUm() && certo; }, [&] { certo = !LeUm() && certo; });
         }
         Lib().FechaSerial();
@@ -146,7 +80,8 @@ BENCHMARK(BM_ProximoAbastecimento)->UseManualTime()->Iterations(2000)->Unit(benc
 void BM_Status(benchmark::State& estado)
 {
     try {
-        TEmulador emulador;
+        TEmulador emulador{QString()};
+        if (!emulador.Rodando()) throw std::runtime_error("the emulator did not start");
         if (Lib().InicializaSerial(1) != 1) throw std::runtime_error("port did not open");
         uint8_t s[48];
         for (int i = 0; i < 20; ++i) Lib().LeStatus(s);
@@ -166,4 +101,9 @@ BENCHMARK(BM_Status)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicros
 
 }  // namespace
 
-int main(int argc, char** argv) { return bancada::Executa(argc, argv); }
+int main(int argc, char** argv)
+{
+    // The emulator runs as a QProcess.
+    QCoreApplication app(argc, argv);
+    return bancada::Executa(argc, argv);
+}
