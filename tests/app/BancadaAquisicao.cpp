@@ -1,4 +1,4 @@
-#include "Aquisicao.h"
+#include "BancadaAquisicao.h"
 
 #include "AmbienteTeste.h"
 #include "Consulta.h"

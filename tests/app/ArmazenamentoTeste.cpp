@@ -1,6 +1,6 @@
 // Storage of fuelings: exactly once, at a free second of the nozzle, under the
 // right sequence number, and nothing half-stored when the database refuses.
-#include "Aquisicao.h"
+#include "BancadaAquisicao.h"
 
 #include "Conexao.h"
 #include "Erro.h"

@@ -1,6 +1,6 @@
 // Status publishing: each position's letter lands on its four nozzle
 // addresses, and on nothing else.
-#include "Aquisicao.h"
+#include "BancadaAquisicao.h"
 
 #include "Erro.h"
 

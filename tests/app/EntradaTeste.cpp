@@ -1,6 +1,6 @@
 // Intake: which records are dropped, how the nozzle is found, and what the
 // operator and the error log see when something goes wrong.
-#include "Aquisicao.h"
+#include "BancadaAquisicao.h"
 
 #include "Conexao.h"
 #include "Erro.h"

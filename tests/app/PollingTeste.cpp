@@ -1,7 +1,7 @@
 // The polling tick: one fueling at most, the timer off for the whole tick and
 // on again however it ends, status publishing on request, and no pile-up of
 // error boxes.
-#include "Aquisicao.h"
+#include "BancadaAquisicao.h"
 
 #include <QLabel>
 #include <QTimer>
