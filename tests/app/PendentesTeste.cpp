@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -74,6 +75,7 @@ struct CasoErro {
     const char* Texto;
     bool Perdida;
 };
+void PrintTo(const CasoErro& c, std::ostream* os) { *os << c.Texto; }
 
 class FalhaDeConexao : public ::testing::TestWithParam<CasoErro> {};
 

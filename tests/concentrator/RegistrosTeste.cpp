@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstring>
+#include <ostream>
 
 namespace {
 
@@ -114,6 +115,7 @@ struct CasoTextoCurto {
     QByteArray bytes;      // written from offset + 1
     QString esperado;
 };
+void PrintTo(const CasoTextoCurto& c, std::ostream* os) { *os << c.nome; }
 
 class TextoCurtoNormal : public ::testing::TestWithParam<CasoTextoCurto> {};
 

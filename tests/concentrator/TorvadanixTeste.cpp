@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -154,6 +155,7 @@ struct CasoStatus {
     QByteArray bytes;      // the 48 bytes the library writes
     QString esperado;
 };
+void PrintTo(const CasoStatus& c, std::ostream* os) { *os << c.nome; }
 
 class StatusTorvadanix : public Torvadanix, public ::testing::WithParamInterface<CasoStatus> {};
 

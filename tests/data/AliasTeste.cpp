@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -39,6 +40,7 @@ struct CasoAlias {
     std::optional<QStringList> Params;  // nullopt: an error, parameters untouched
     int Consultas;
 };
+void PrintTo(const CasoAlias& c, std::ostream* os) { *os << c.Nome; }
 
 class ConfiguraAlias : public ::testing::TestWithParam<CasoAlias> {};
 
@@ -94,6 +96,7 @@ struct CasoCaminho {
     int Inicio;
     const char* Esperado;
 };
+void PrintTo(const CasoCaminho& c, std::ostream* os) { *os << c.Nome; }
 
 class CaminhoAlias : public ::testing::TestWithParam<CasoCaminho> {};
 
@@ -181,6 +184,7 @@ struct CasoInvalido {
     QByteArray Conteudo;
     const char* Trecho;
 };
+void PrintTo(const CasoInvalido& c, std::ostream* os) { *os << c.Nome; }
 
 class ArquivoAliasesInvalido : public ArquivoAliases, public ::testing::WithParamInterface<CasoInvalido> {};
 

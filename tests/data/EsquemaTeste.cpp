@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -25,6 +26,7 @@ struct CasoChave {
     int Sequencia;
     bool Aceito;
 };
+void PrintTo(const CasoChave& c, std::ostream* os) { *os << c.Nome; }
 
 class ChavesMvAbast : public TesteComBanco, public ::testing::WithParamInterface<CasoChave> {
 protected:
@@ -175,6 +177,7 @@ struct CasoComando {
     const char* Sql;
     bool Linhas;
 };
+void PrintTo(const CasoComando& c, std::ostream* os) { *os << c.Nome; }
 
 class ComandosDoPrograma : public TesteComBancoDemo, public ::testing::WithParamInterface<CasoComando> {};
 

@@ -1,6 +1,7 @@
 #include "Parametros.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -15,6 +16,7 @@ struct CasoValor {
     const char* Nome;
     const char* Esperado;
 };
+void PrintTo(const CasoValor& c, std::ostream* os) { *os << c.Nome; }
 
 class ParametrosValor : public ::testing::TestWithParam<CasoValor> {};
 

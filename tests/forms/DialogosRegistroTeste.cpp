@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 QStringList Linhas(const QString& arquivo)
@@ -26,6 +27,7 @@ struct TCaso {
     TBotoesDialogo Botoes;
     const char* Linha;
 };
+void PrintTo(const TCaso& c, std::ostream* os) { *os << c.Nome; }
 
 const TCaso Casos[] = {
     {"informacao_com_cr", TTipoDialogo::Informacao, "", "Impossível conectar ao banco de dados. \rDeseja tentar novamente?",
