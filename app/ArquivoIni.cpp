@@ -1,5 +1,6 @@
 #include "ArquivoIni.h"
 #include "Erro.h"
+#include "Win1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,15 +25,30 @@ TArquivoIni::TArquivoIni(const QString& caminho) : Caminho_(caminho)
     if (arquivo.error() != QFileDevice::NoError)
         throw EErro(QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2")
                         .arg(caminho, arquivo.errorString()));
+    Interpreta(Decodifica(bytes, caminho));
+}
+
+QString TArquivoIni::Decodifica(const QByteArray& bytes, const QString& caminho)
+{
+    // Notepad on the station's Windows PCs saves "Unicode" as UTF-16 with a
+    // byte-order mark, and UTF-8 with or without one.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                             QStringDecoder::Flag::Stateless);
+        QString texto = utf16.decode(bytes.mid(2));
+        if (utf16.hasError() || bytes.size() % 2 != 0 || texto.contains(QChar(0)))
+            throw EErro(QStringLiteral("O arquivo de configuração %1 está corrompido (texto UTF-16 inválido)")
+                            .arg(caminho));
+        return texto;
+    }
     if (bytes.contains('\0'))
         throw EErro(QStringLiteral("O arquivo de configuração %1 está corrompido (não é um arquivo de texto)")
                         .arg(caminho));
-    // Written on the station's Windows PCs in their 8-bit code page, or by
-    // hand here in UTF-8: take UTF-8 when the bytes are valid UTF-8.
+    // Otherwise written in the Windows PCs' 8-bit code page, or by hand here
+    // in UTF-8: take UTF-8 when the bytes are valid UTF-8.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString texto = utf8.decode(bytes);
-    if (utf8.hasError()) texto = QString::fromLatin1(bytes);
-    Interpreta(texto);
+    const QString texto = utf8.decode(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+    return utf8.hasError() ? Win1252::Decodifica(bytes) : texto;
 }
 
 TArquivoIni TArquivoIni::DoTexto(const QString& texto, const QString& nome)

@@ -23,6 +23,11 @@ public:
     // to letter case; empty when there is none.
     static QString Localiza(const QDir& pasta, const QString& nome);
 
+    // The text of a settings file's bytes: UTF-16 with its byte-order mark,
+    // UTF-8 (with or without one), or else Windows-1252. EErro, naming
+    // `caminho`, when the bytes are no text at all.
+    static QString Decodifica(const QByteArray& bytes, const QString& caminho);
+
 private:
     TArquivoIni() = default;
     void Interpreta(const QString& texto);

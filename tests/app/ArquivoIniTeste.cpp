@@ -49,10 +49,37 @@ TEST_F(ArquivoIniEmDisco, NomeDoArquivoSemDistinguirMaiusculas)
     EXPECT_TRUE(TArquivoIni::Localiza(QDir(Pasta.path()), "BralvexECF.INI").isEmpty());
 }
 
-TEST_F(ArquivoIniEmDisco, ArquivoDoWindowsEmCodigo8Bits)
+// The same settings as each editor of a Windows-era station saves them.
+TEST_F(ArquivoIniEmDisco, ArquivoDoWindowsEmCadaCodificacao)
 {
-    const QString c = Grava("caminho.ini", QByteArray("[DATABASEESTOQUE]\r\nCAMINHO=C:\\Ger\xEAncia\\posto.gdb\r\n"));
-    EXPECT_EQ(TArquivoIni(c).LeTexto("DATABASEESTOQUE", "CAMINHO"), QStringLiteral("C:\\Gerência\\posto.gdb"));
+    const QString esperado = QStringLiteral("C:\\Gerência\\posto–1.gdb");
+    const QString texto = QStringLiteral("[DATABASEESTOQUE]\r\nCAMINHO=") + esperado + QStringLiteral("\r\n");
+    auto utf16 = [&](bool le) {
+        QByteArray b = le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar c : texto) {
+            const char alto = char(c.unicode() >> 8), baixo = char(c.unicode() & 0xFF);
+            b.append(le ? baixo : alto).append(le ? alto : baixo);
+        }
+        return b;
+    };
+    const struct {
+        const char* nome;
+        QByteArray bytes;
+    } casos[] = {
+        // 0x96 is the en dash in Windows-1252 and a control character in Latin-1.
+        {"windows_1252", QByteArray("[DATABASEESTOQUE]\r\nCAMINHO=C:\\Ger\xEAncia\\posto\x96" "1.gdb\r\n")},
+        {"utf8", texto.toUtf8()},
+        {"utf8_com_marca", "\xEF\xBB\xBF" + texto.toUtf8()},
+        {"utf16_le_com_marca", utf16(true)},
+        {"utf16_be_com_marca", utf16(false)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString arquivo = Grava("caminho.ini", c.bytes);
+        EXPECT_EQ(TArquivoIni(arquivo).LeTexto("DATABASEESTOQUE", "CAMINHO"), esperado);
+    }
+    // A byte-order mark followed by half a character is no text.
+    EXPECT_THROW(TArquivoIni(Grava("caminho.ini", QByteArray("\xFF\xFE[\x00X", 5))), EErro);
 }
 
 TEST_F(ArquivoIniEmDisco, ArquivoCorrompidoOuIlegivelDaErroClaro)
