@@ -89,7 +89,11 @@ QString TFormatos::FormataHora(const QTime& hora) const
 
 QTime TFormatos::LeHora(const QString& texto) const
 {
-    const QStringList partes = texto.trimmed().split(SeparadorHora);
+    // The concentrator writes its times with ":" whatever this PC's
+    // separator is, as it writes its dates with "/".
+    QString t = texto.trimmed();
+    if (SeparadorHora != QChar(':') && !t.contains(SeparadorHora)) t.replace(QChar(':'), SeparadorHora);
+    const QStringList partes = t.split(SeparadorHora);
     if (partes.size() >= 2 && partes.size() <= 3) {
         bool ok = true;
         int v[3] = {0, 0, 0};

@@ -101,6 +101,14 @@ TEST(Formatos, Horas)
         SCOPED_TRACE(ruim);
         EXPECT_THROW(Br.LeHora(ruim), EErro);
     }
+
+    // A PC whose time separator is "." still reads the concentrator's ":".
+    TFormatos ponto = Br;
+    ponto.SeparadorHora = QChar('.');
+    EXPECT_EQ(ponto.LeHora("14:05:33"), QTime(14, 5, 33));
+    EXPECT_EQ(ponto.LeHora("14.05.33"), QTime(14, 5, 33));
+    EXPECT_EQ(ponto.FormataHora(QTime(14, 5, 33)), "14.05.33");
+    EXPECT_THROW(ponto.LeHora("14:05.33"), EErro);
 }
 
 TEST(Formatos, Numeros)
