@@ -4,8 +4,18 @@
 #include "Erro.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 
-TAplicacao::TAplicacao(int& argc, char** argv) : QApplication(argc, argv) {}
+bool InstalaTraducoesQt(QCoreApplication& app, QTranslator& traducao)
+{
+    if (!traducao.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return app.installTranslator(&traducao);
+}
+
+TAplicacao::TAplicacao(int& argc, char** argv) : QApplication(argc, argv) { InstalaTraducoesQt(*this, TraducaoQt); }
 
 QString TAplicacao::Titulo() const { return QFileInfo(applicationFilePath()).completeBaseName(); }
 

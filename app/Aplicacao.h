@@ -2,8 +2,14 @@
 // An error that leaves an event handler is shown here, in one modal box with
 // the program's title and a stop icon, and never crosses Qt's own code.
 #include <QApplication>
+#include <QTranslator>
 
 class TDialogos;
+
+// Qt's own texts (an edit field's context menu, the standard buttons of a
+// dialog) in Brazilian Portuguese, as every other text of the program is,
+// whatever this PC's language. False when the translations are not installed.
+bool InstalaTraducoesQt(QCoreApplication& app, QTranslator& traducao);
 
 class TAplicacao : public QApplication {
 public:
@@ -16,4 +22,7 @@ public:
     QString Titulo() const;                                   // the program file's name
 
     TDialogos* Dialogos = nullptr;
+
+private:
+    QTranslator TraducaoQt;
 };
