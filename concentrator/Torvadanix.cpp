@@ -88,8 +88,9 @@ F TTorvadanix::Funcao(QFunctionPointer referencia, const char* nome) const
 {
     if (!referencia) {
         throw EErro(QStringLiteral("A função %1 da biblioteca do concentrador não está disponível "
-                                   "(biblioteca não carregada ou sem esta função).")
-                        .arg(QLatin1String(nome)));
+                                   "(biblioteca %2 não carregada ou sem esta função).")
+                        .arg(QLatin1String(nome), BibliotecaCarregada_.isEmpty() ? ArquivoBiblioteca
+                                                                                 : BibliotecaCarregada_));
     }
     return reinterpret_cast<F>(referencia);
 }
@@ -98,10 +99,15 @@ void TTorvadanix::PCarregaDllConcentrador()
 {
     QLibrary* biblioteca = Biblioteca(ArquivoBiblioteca);
     if (!biblioteca->load()) {
+        // Which file was looked for, and why the system refused it, is what
+        // an integrator needs to mend it.
         throw EErro(QStringLiteral("Não foi possível carregar a biblioteca TORVADANIX.DLL !\r"
-                                   "O concentrador pode não funcionar corretamente."));
+                                   "O concentrador pode não funcionar corretamente.\r%1")
+                        .arg(biblioteca->errorString()));
     }
     Carregada = true;
+    // The path the system actually loaded, which may differ from the name asked for.
+    BibliotecaCarregada_ = biblioteca->fileName();
 
     const std::pair<const char*, QFunctionPointer*> nomes[] = {
         {"FechaSerial", &FnFechaSerial},

@@ -46,6 +46,7 @@ private:
     TFormatos Formatos;
     QString ArquivoBiblioteca;
     bool Carregada = false;
+    QString BibliotecaCarregada_;  // the file the system loaded
 
     // One reference per library function, empty until the library is loaded.
     QFunctionPointer FnFechaSerial = nullptr;

@@ -3,6 +3,7 @@
 #include "Erro.h"
 #include "Torvadanix.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -402,8 +403,11 @@ TEST(TorvadanixSemBiblioteca, MensagemExataENenhumaOperacaoQuebra)
         driver.PCarregaDllConcentrador();
         ADD_FAILURE() << "loaded a library that does not exist";
     } catch (const EErro& e) {
-        EXPECT_EQ(e.Mensagem(), QString::fromUtf8("Não foi possível carregar a biblioteca TORVADANIX.DLL !\r"
-                                                  "O concentrador pode não funcionar corretamente."));
+        // The known text first, then the file looked for and the system's reason.
+        const QString inicio = QString::fromUtf8("Não foi possível carregar a biblioteca TORVADANIX.DLL !\r"
+                                                 "O concentrador pode não funcionar corretamente.\r");
+        EXPECT_TRUE(e.Mensagem().startsWith(inicio)) << e.what();
+        EXPECT_TRUE(e.Mensagem().mid(inicio.size()).contains(QStringLiteral("/nao/existe/libNenhuma.so"))) << e.what();
     }
     EXPECT_FALSE(driver.BibliotecaCarregada());
     const TLeituraEncerrante antes = driver.Leitura;
@@ -442,6 +446,13 @@ TEST(TorvadanixParcial, FuncoesAusentesAcusamErroAsOutrasFuncionam)
         } else {
             EXPECT_NO_THROW(op.chama(driver)) << op.funcao;
         }
+    }
+    // The message names the file the system loaded, so the integrator knows
+    // which copy of the library lacks the function.
+    try {
+        driver.FinalizaSerial();
+    } catch (const EErro& e) {
+        EXPECT_TRUE(e.Mensagem().contains(QFileInfo(QStringLiteral(GRAVADOR_PARCIAL)).fileName())) << e.what();
     }
     const QList<QByteArray> chamadas = gravador.Chamadas();
     for (const QByteArray& c : chamadas) {
