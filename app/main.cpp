@@ -2,7 +2,7 @@
 // polls the concentrator once a second and stores every fueling.
 #include "Alias.h"
 #include "Aplicacao.h"
-#include "Dialogos.h"
+#include "DialogosQt.h"
 #include "DialogosRegistro.h"
 #include "Formatos.h"
 #include "MenuPrin.h"

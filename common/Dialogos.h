@@ -1,9 +1,8 @@
 #pragma once
 // Every message the operator sees goes through one of these, so that tests
-// can read the texts and answer Yes or No without a person at the screen.
+// can read the texts and answer Yes or No without a person at the screen,
+// and so that the acquisition core can run where nobody is at any screen.
 #include <QString>
-
-class QWidget;
 
 enum class TTipoDialogo { Informacao, Confirmacao, Erro, Aviso };
 enum class TBotoesDialogo { Ok, SimNao };
@@ -23,13 +22,4 @@ public:
     // A Yes/No question shown with the information icon.
     bool PerguntaInformando(const QString& texto) { return Mostra(TTipoDialogo::Informacao, QString(), texto, TBotoesDialogo::SimNao); }
     void Erro(const QString& texto) { Mostra(TTipoDialogo::Erro, QString(), texto, TBotoesDialogo::Ok); }
-};
-
-// The real dialogs: QMessageBox, modal, parented to the given window.
-class TDialogosQt : public TDialogos {
-public:
-    explicit TDialogosQt(QWidget* pai = nullptr) : Pai(pai) {}
-    bool Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto,
-                TBotoesDialogo botoes) override;
-    QWidget* Pai;
 };

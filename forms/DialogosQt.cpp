@@ -1,4 +1,4 @@
-#include "Dialogos.h"
+#include "DialogosQt.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
