@@ -2,7 +2,7 @@
 // here: a fueling is its concentrator ID within a sequence number (how often
 // the IDs passed 9999), and one nozzle never has two fuelings at the same
 // date and time, so a later one moves on by whole seconds.
-#include "MenuPrin.h"
+#include "Aquisicao.h"
 
 #include "Conexao.h"
 #include "Consulta.h"
@@ -34,7 +34,7 @@ const QStringList SqlInsere = {
 const QString FidVazio = QStringLiteral("0000000000000000");
 }  // namespace
 
-void TMenuPrin::GravaAbastecimento(QString& hora, const QString& data, const QString& codBico,
+void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QString& codBico,
                                    const QString& combustivel, const QString& codProd, const QString& grade,
                                    const QString& codFid, double litros, double valor, double precoUnit,
                                    double desconto, double encerranteFinal, qint32 id,
@@ -113,7 +113,7 @@ void TMenuPrin::GravaAbastecimento(QString& hora, const QString& data, const QSt
     }
 }
 
-bool TMenuPrin::ExisteIdSequencia(qint32 id)
+bool TAquisicao::ExisteIdSequencia(qint32 id)
 {
     TConsulta q;
     q.setObjectName(QStringLiteral("ExisteIdSequencia"));
@@ -125,7 +125,7 @@ bool TMenuPrin::ExisteIdSequencia(qint32 id)
     return !q.Vazio();
 }
 
-int TMenuPrin::SequenciaAtual()
+int TAquisicao::SequenciaAtual()
 {
     if (RecarregaParaPosto) {
         ParaPosto->Fecha();
@@ -134,7 +134,7 @@ int TMenuPrin::SequenciaAtual()
     return ParaPosto->Campo(QStringLiteral("SequenciaAbast")).toInt();
 }
 
-void TMenuPrin::IncrementaSequencia()
+void TAquisicao::IncrementaSequencia()
 {
     try {
         // Read afresh inside the intake's transaction: after a rolled-back

@@ -1,6 +1,6 @@
 // Taking in one fueling record from the concentrator: drop empty and zero
 // records, match the nozzle, and store it in one transaction of its own.
-#include "MenuPrin.h"
+#include "Aquisicao.h"
 
 #include "Conexao.h"
 #include "Consulta.h"
@@ -29,7 +29,7 @@ const QStringList SqlBico = {
 };
 }  // namespace
 
-bool TMenuPrin::LocalizaBico(const QString& codConcentrador)
+bool TAquisicao::LocalizaBico(const QString& codConcentrador)
 {
     Bombas->Fecha();
     Bombas->DefineSql(SqlBico);
@@ -38,7 +38,7 @@ bool TMenuPrin::LocalizaBico(const QString& codConcentrador)
     return !Bombas->Vazio();
 }
 
-void TMenuPrin::MostraFalhaIntake(const QString& mensagem)
+void TAquisicao::MostraFalhaIntake(const QString& mensagem)
 {
     try {
         CancelaTransacao(*CnBralvex);
@@ -56,55 +56,46 @@ void TMenuPrin::MostraFalhaIntake(const QString& mensagem)
                             + cr + QStringLiteral("Feche o sistema de conexão com o concentrador e o reinicie novamente!"));
 }
 
-namespace {
-// Both entry points share every step; only the tag and the end of the error
-// path differ. Returns normally when the record was ignored, the nozzle was
-// unknown, or the fueling was stored; raises the cause otherwise.
-void Intake(TMenuPrin& m, const TDadosIntake& d)
+// Returns normally when the record was ignored, the nozzle was unknown, or
+// the fueling was stored; raises the cause otherwise.
+void TAquisicao::Intake(const TDadosIntake& d)
 {
-    const TFormatos& f = m.Ambiente.Formatos;
+    const TFormatos& f = Ambiente.Formatos;
     if (IntakeIgnora(d, f)) return;
 
-    m.CodigoConcentrador = CodigoDecimal(d.Bico, f);
-    if (!m.LocalizaBico(m.CodigoConcentrador)) {
-        m.RegistraErro(QStringLiteral("O sistema não encontrou nenhum bico relacionado com o concentrador ")
-                       + m.CodigoConcentrador + QStringLiteral(" ID: ") + ZerosEsquerda(QString::number(d.Id), 4)
-                       + QStringLiteral(" Dinheiro: ") + f.FormatoGeral(d.Valor) + QStringLiteral(" Litros: ")
-                       + f.FormatoGeral(d.Litros));
+    CodigoConcentrador = CodigoDecimal(d.Bico, f);
+    if (!LocalizaBico(CodigoConcentrador)) {
+        RegistraErro(QStringLiteral("O sistema não encontrou nenhum bico relacionado com o concentrador ")
+                     + CodigoConcentrador + QStringLiteral(" ID: ") + ZerosEsquerda(QString::number(d.Id), 4)
+                     + QStringLiteral(" Dinheiro: ") + f.FormatoGeral(d.Valor) + QStringLiteral(" Litros: ")
+                     + f.FormatoGeral(d.Litros));
         return;
     }
 
-    const QString codBico = m.Bombas->Campo(QStringLiteral("CodBico")).toString();
-    const bool descBico = m.ParaPosto->Campo(QStringLiteral("ImpreDescBico")).toString() == QStringLiteral("S");
+    const QString codBico = Bombas->Campo(QStringLiteral("CodBico")).toString();
+    const bool descBico = ParaPosto->Campo(QStringLiteral("ImpreDescBico")).toString() == QStringLiteral("S");
     const QString combustivel =
-        m.Bombas->Campo(descBico ? QStringLiteral("DescricaoBico") : QStringLiteral("DescricaoProduto")).toString();
+        Bombas->Campo(descBico ? QStringLiteral("DescricaoBico") : QStringLiteral("DescricaoProduto")).toString();
     const QString grade =
-        SubstituiTexto(m.Bombas->Campo(QStringLiteral("Grade")).toString(), QStringLiteral("/"), QString());
-    const QString codProd = m.Bombas->Campo(QStringLiteral("CodProd")).toString();
+        SubstituiTexto(Bombas->Campo(QStringLiteral("Grade")).toString(), QStringLiteral("/"), QString());
+    const QString codProd = Bombas->Campo(QStringLiteral("CodProd")).toString();
     QString hora = d.Hora;
 
-    IniciaTransacao(*m.CnBralvex);
-    m.GravaAbastecimento(hora, d.Data, codBico, combustivel, codProd, grade, d.Fid, d.Litros, d.Valor, d.PrecoUnit,
-                         0, d.Encerrante, d.Id, m.CodigoConcentrador);
-    ConfirmaTransacao(*m.CnBralvex);
+    IniciaTransacao(*CnBralvex);
+    GravaAbastecimento(hora, d.Data, codBico, combustivel, codProd, grade, d.Fid, d.Litros, d.Valor, d.PrecoUnit,
+                       0, d.Encerrante, d.Id, CodigoConcentrador);
+    ConfirmaTransacao(*CnBralvex);
     // A toolbar click that waited for this fueling runs now, after the commit.
     QCoreApplication::processEvents();
 }
 
-QString Mensagem(const std::exception& e)
-{
-    if (auto* erro = dynamic_cast<const EErro*>(&e)) return erro->Mensagem();
-    return QString::fromLocal8Bit(e.what());
-}
-}  // namespace
-
-void TMenuPrin::ProcessaAbastecimento(const TAbastecimento& registro)
+void TAquisicao::ProcessaAbastecimento(const TAbastecimento& registro)
 {
     const TAbastecimento r = registro;
     if (!r.Presente()) return;
     SequenciaDaGravacao_ = -1;
     try {
-        Intake(*this, DadosIntake(r));
+        Intake(DadosIntake(r));
     } catch (const std::exception& e) {
         const QString mensagem = Mensagem(e);
         // Remembered before the dialog, which may stay open for a long time.
@@ -114,13 +105,13 @@ void TMenuPrin::ProcessaAbastecimento(const TAbastecimento& registro)
     }
 }
 
-void TMenuPrin::ProcessaAbastecimentoFid(const TAbastecimentoFid& registro)
+void TAquisicao::ProcessaAbastecimentoFid(const TAbastecimentoFid& registro)
 {
     const TAbastecimentoFid r = registro;
     if (!r.Presente()) return;
     SequenciaDaGravacao_ = -1;
     try {
-        Intake(*this, DadosIntake(r));
+        Intake(DadosIntake(r));
     } catch (const std::exception& e) {
         if (CnBralvex->Perdida()) RegistraPendente(r.Id);
         MostraFalhaIntake(Mensagem(e));

@@ -1,27 +1,19 @@
 #include "MenuPrin.h"
 
-#include "Alias.h"
-#include "Aplicacao.h"
-#include "ArquivoIni.h"
-#include "Concentrador.h"
-#include "Conexao.h"
-#include "Consulta.h"
 #include "AlteraPreco.h"
-#include "Contexto.h"
-#include "TirarEncerrantes.h"
+#include "Aplicacao.h"
 #include "BloqueiaBico.h"
 #include "CapturaAbastecimento.h"
+#include "Concentrador.h"
+#include "Contexto.h"
 #include "Dialogos.h"
 #include "Erro.h"
 #include "Logs.h"
-#include "Pendentes.h"
-#include "Torvadanix.h"
-#include "Transacao.h"
+#include "TirarEncerrantes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -70,21 +62,16 @@ QFont FonteLog(bool negrito)
 
 TMenuPrin::TMenuPrin(TAmbiente ambiente, QWidget* pai) : QMainWindow(pai), Ambiente(std::move(ambiente))
 {
-    if (!Ambiente.Espera) Ambiente.Espera = [](int) {};
-    if (!Ambiente.CriaConcentrador) {
-        const TFormatos formatos = Ambiente.Formatos;
-        Ambiente.CriaConcentrador = [formatos] { return std::make_unique<TTorvadanix>(formatos); };
-    }
     if (!Ambiente.MostraErroAplicacao) {
         Ambiente.MostraErroAplicacao = [](const QString& mensagem) {
             if (auto* app = dynamic_cast<TAplicacao*>(QCoreApplication::instance())) app->MostraErro(mensagem);
         };
     }
+    Aquisicao_ = new TAquisicao(Ambiente, this);
     MontaJanela();
-    CarregaPendentes();
 }
 
-TMenuPrin::~TMenuPrin() = default;   // frees the driver; the library stays loaded
+TMenuPrin::~TMenuPrin() = default;
 
 void TMenuPrin::MontaJanela()
 {
@@ -97,30 +84,6 @@ void TMenuPrin::MontaJanela()
     pal.setColor(QPalette::Window, CorJanela);
     setPalette(pal);
     setAutoFillBackground(true);
-
-    CnBralvex = new TConexao(this);
-    CnBralvex->setObjectName(QStringLiteral("CnBralvex"));
-    // The legacy alias component's design-time parameters.
-    DbBralvex.Define(QStringLiteral("USER NAME"), QStringLiteral("SYSDBA"));
-    DbBralvex.Define(QStringLiteral("PASSWORD"), QStringLiteral("masterkey"));
-
-    LeConcentrador = new QTimer(this);
-    LeConcentrador->setObjectName(QStringLiteral("LeConcentrador"));
-    LeConcentrador->setInterval(Ambiente.IntervaloPolling);
-    connect(LeConcentrador, &QTimer::timeout, this, &TMenuPrin::LeConcentradorTimer);
-
-    ParaPosto = new TConsulta(this);
-    ParaPosto->setObjectName(QStringLiteral("ParaPosto"));
-    ParaPosto->DefineSql({QStringLiteral("Select SequenciaAbast, AcertaDataConc, PortaConc, ImpreDescBico, "
-                                         "UsaConcentrador, CorrigeLitragem, visualizastatusbomba"),
-                          QStringLiteral("From ParaPosto")});
-    SequenciaAbast = new TConsulta(this);
-    SequenciaAbast->setObjectName(QStringLiteral("SequenciaAbast"));
-    SequenciaAbast->DefineSql({QStringLiteral("Select SequenciaAbast From ParaPosto")});
-    Bombas = new TConsulta(this);
-    Bombas->setObjectName(QStringLiteral("Bombas"));
-    MvAbast = new TConsulta(this);
-    MvAbast->setObjectName(QStringLiteral("MvAbast"));
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -192,7 +155,7 @@ void TMenuPrin::MontaJanela()
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setFixedHeight(19);
     statusBar()->setSizeGripEnabled(false);
-    StatusPainel0 = new QLabel(QStringLiteral(" Procurando Abastecimentos"), statusBar());
+    StatusPainel0 = new QLabel(Aquisicao_->TextoStatus(), statusBar());
     StatusPainel0->setObjectName(QStringLiteral("StatusPainel0"));
     StatusPainel0->setFixedWidth(250);
     StatusPainel1 = new QLabel(statusBar());
@@ -201,8 +164,12 @@ void TMenuPrin::MontaJanela()
     statusBar()->addWidget(StatusPainel0);
     statusBar()->addWidget(StatusPainel1, 1);
 
-    Logs_ = std::make_unique<TLogs>(Ambiente.PastaPrograma, Ambiente.Formatos, *Ambiente.Relogio, CabecalhoLog,
-                                    VisualizaLog, StatusPainel1);
+    connect(Aquisicao_, &TAquisicao::TextoStatusMudou, StatusPainel0, &QLabel::setText);
+    Logs_ = std::make_unique<TLogs>(Aquisicao_->Logs(), CabecalhoLog, VisualizaLog, StatusPainel1);
+    connect(Aquisicao_, &TAquisicao::JanelaSolicitada, this, &TMenuPrin::MostraJanela);
+    // Posted, as a failed start-up's close request must run once the start-up
+    // has returned.
+    connect(Aquisicao_, &TAquisicao::FechamentoSolicitado, this, &QWidget::close, Qt::QueuedConnection);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -226,117 +193,15 @@ void TMenuPrin::MontaJanela()
 void TMenuPrin::FormCreate()
 {
     try {
-        Versao = QStringLiteral("v15.08da");
+        Versao_ = QStringLiteral("v15.08da");
         VisualizaLog->clear();
         MontaCabecalho();
         if (Ambiente.UsaBandeja) CoolTrayIcon1->show();
-        AbreBanco();
-        LigaDataSets(this, CnBralvex);
-        ParaPosto->Abre();
-        SequenciaAbast->Abre();
-        if (ParaPosto->Vazio())
-            throw EErro(QStringLiteral("A tabela ParaPosto não tem a linha de parâmetros do posto."));
-        if (ParaPosto->Campo(QStringLiteral("UsaConcentrador")).toString() != QStringLiteral("S")) {
-            Ambiente.Dialogos->Informa(QStringLiteral(
-                "O sistema não foi configurado para usar concentrador. \rO aplicativo Zentroq será finalizado."));
-            EncerraAplicacao();
-            return;
-        }
-        IniciaConcentrador();
-    } catch (const EErro& e) {
-        TrataErroInicio(e.Mensagem());
     } catch (const std::exception& e) {
-        TrataErroInicio(QString::fromLocal8Bit(e.what()));
+        Aquisicao_->TrataErroInicio(Mensagem(e));
+        return;
     }
-}
-
-void TMenuPrin::IniciaConcentrador()
-{
-    Concentrador = Ambiente.CriaConcentrador();
-    Concentrador->PCarregaDllConcentrador();
-    BibliotecaCarregada_ = true;
-
-    // Only the fourth character of the port's name counts: COM1 and COM10
-    // both open port 1.
-    const QString porta = ParaPosto->Campo(QStringLiteral("PortaConc")).toString();
-    const QChar digito = porta.size() >= 4 ? porta.at(3) : QChar();
-    if (!(digito >= QChar('0') && digito <= QChar('9')))
-        throw EErro(QStringLiteral("'%1' is not a valid integer value").arg(porta.mid(3, 1)));
-    if (!Concentrador->InicializaSerial(static_cast<quint8>(digito.digitValue())))
-        throw EErro(QStringLiteral("Erro ao tentar a conexão com a porta serial!!"));
-
-    if (ParaPosto->Campo(QStringLiteral("AcertaDataConc")).toString() == QStringLiteral("S"))
-        Concentrador->AcertaDataHora();
-
-    LeConcentrador->start();
-
-    UsaFid = false;
-    const QString ecf = TArquivoIni::Localiza(QDir(Ambiente.PastaPrograma), QStringLiteral("BralvexECF.INI"));
-    if (!ecf.isEmpty())
-        UsaFid = TArquivoIni(ecf).LeTexto(QStringLiteral("POSTO"), QStringLiteral("USA_FID"), QStringLiteral("N"))
-                 == QStringLiteral("S");
-}
-
-void TMenuPrin::TrataErroInicio(const QString& mensagem)
-{
-    Ambiente.Dialogos->Erro(mensagem);
-    QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
-    try {
-        RegistraErro(QStringLiteral("Erro na inicialização: ") + mensagem);
-    } catch (const EErro&) {
-        // The operator has seen the message already; a log folder that cannot
-        // be written must not hide it behind a second box.
-    }
-    EncerraAplicacao();
-}
-
-void TMenuPrin::EncerraAplicacao()
-{
-    FimSolicitado_ = true;
-    QCoreApplication::quit();
-}
-
-bool TMenuPrin::TentaAbrirBanco()
-{
-    try {
-        CnBralvex->Abre();
-        return true;
-    } catch (const EErro&) {
-        return false;
-    }
-}
-
-void TMenuPrin::AbreBanco()
-{
-    try {
-        const QString ini = TArquivoIni::Localiza(QDir(Ambiente.PastaAtual), QStringLiteral("caminho.ini"));
-        if (!ini.isEmpty()) {
-            const TArquivoIni arquivo(ini);
-            CnBralvex->Fecha();
-            const QString secao = QStringLiteral("DATABASEESTOQUE");
-            CnBralvex->Params.Define(QStringLiteral("DataBase"), arquivo.LeTexto(secao, QStringLiteral("CAMINHO")));
-            CnBralvex->Params.Define(QStringLiteral("User_Name"), arquivo.LeTexto(secao, QStringLiteral("USUARIO")));
-            CnBralvex->Params.Define(QStringLiteral("Password"), arquivo.LeTexto(secao, QStringLiteral("SENHA")));
-        } else {
-            CnBralvex->Fecha();
-            if (!Ambiente.Aliases) throw EErro(QStringLiteral("Nenhum arquivo caminho.ini e nenhum alias de banco de dados configurado."));
-            ConfiguraConexaoAlias(*CnBralvex, DbBralvex, *Ambiente.Aliases);
-        }
-        if (!TentaAbrirBanco()) {
-            for (;;) {
-                Ambiente.Espera(7000);
-                if (TentaAbrirBanco()) break;
-                if (!Ambiente.Dialogos->PerguntaInformando(
-                        QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?")))
-                    break;
-            }
-        }
-    } catch (const EErro& e) {
-        Ambiente.Dialogos->Mostra(TTipoDialogo::Informacao, QStringLiteral("Informação"),
-                                  QStringLiteral("Impossível conectar ao banco de dados pelo seguinte motivo: \r")
-                                      + e.Mensagem(),
-                                  TBotoesDialogo::Ok);
-    }
+    Aquisicao_->Inicia();
 }
 
 void TMenuPrin::MostraJanela()
@@ -347,94 +212,61 @@ void TMenuPrin::MostraJanela()
     activateWindow();
 }
 
-void TMenuPrin::RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros,
-                            double valor, double precoUnit, const QString& sequencia, const QString& id,
-                            const QString& codigoConcentrador)
-{
-    Logs_->RegistraLog(data, hora, codBico, litros, valor, precoUnit, sequencia, id, codigoConcentrador);
-}
-
-void TMenuPrin::RegistraErro(const QString& mensagem) { Logs_->RegistraErro(mensagem); }
-
 void TMenuPrin::MontaCabecalho() { Logs_->MontaCabecalho(); }
 
 TContextoForm TMenuPrin::ContextoForm()
 {
     TContextoForm c;
-    c.Conexao = CnBralvex;
-    c.Concentrador = Concentrador.get();
+    c.Conexao = Aquisicao_->CnBralvex;
+    c.Concentrador = Aquisicao_->Concentrador.get();
     c.Dialogos = Ambiente.Dialogos;
     c.Formatos = Ambiente.Formatos;
     c.Relogio = Ambiente.Relogio;
-    c.SuspendePolling = [this](bool s) { SuspendePolling(s); };
+    c.SuspendePolling = [this](bool s) { Aquisicao_->SuspendePolling(s); };
     c.MostraErroAplicacao = Ambiente.MostraErroAplicacao;
-    c.ProcessaAbastecimento = [this](const TAbastecimento& r) { ProcessaAbastecimento(r); };
+    c.ProcessaAbastecimento = [this](const TAbastecimento& r) { Aquisicao_->ProcessaAbastecimento(r); };
     return c;
 }
 
-void TMenuPrin::SuspendePolling(bool suspende)
-{
-    PollingSuspenso_ = suspende;
-    if (suspende) LeConcentrador->stop();
-    else if (Concentrador && !FimSolicitado_) LeConcentrador->start();
-}
-
-// Errors out of a toolbar command stop at the slot: exceptions never cross Qt.
 void TMenuPrin::SpAlteraPrecoClick()
 {
-    try {
-        AbreAlteraPreco(ContextoForm(), this);
-    } catch (const EErro& e) {
-        Ambiente.MostraErroAplicacao(e.Mensagem());
-    }
+    Protege([this] { AbreAlteraPreco(ContextoForm(), this); }, Ambiente.MostraErroAplicacao);
 }
 
 void TMenuPrin::SpEncerrantesClick()
 {
-    try {
-        AbreTirarEncerrantes(ContextoForm(), this);
-    } catch (const EErro& e) {
-        Ambiente.MostraErroAplicacao(e.Mensagem());
-    }
+    Protege([this] { AbreTirarEncerrantes(ContextoForm(), this); }, Ambiente.MostraErroAplicacao);
 }
 
 void TMenuPrin::SpeedButton2Click()
 {
-    try {
-        // The question shows the moment the button was pressed, not the one
-        // at which the operator answers.
-        const QString data = Ambiente.Formatos.FormataData(Ambiente.Relogio->Agora().date());
-        const QString hora = Ambiente.Formatos.FormataHora(Ambiente.Relogio->Agora().time());
-        const QChar cr(13);
-        if (!Ambiente.Dialogos->Pergunta(
-                QStringLiteral("Deseja sincronizar a Data/Hora do Concentrador com a Data/Hora do Sistema?") + cr
-                + QStringLiteral("Data: ") + data + cr + QStringLiteral("Hora: ") + hora))
-            return;
-        if (!Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
-        Concentrador->AcertaDataHora();
-        Ambiente.Dialogos->Informa(QStringLiteral("Data/Hora sincronizada com sucesso!"));
-        Sair1Click();
-    } catch (const EErro& e) {
-        Ambiente.MostraErroAplicacao(e.Mensagem());
-    }
+    Protege(
+        [this] {
+            // The question shows the moment the button was pressed, not the
+            // one at which the operator answers.
+            const QString data = Ambiente.Formatos.FormataData(Ambiente.Relogio->Agora().date());
+            const QString hora = Ambiente.Formatos.FormataHora(Ambiente.Relogio->Agora().time());
+            const QChar cr(13);
+            if (!Ambiente.Dialogos->Pergunta(
+                    QStringLiteral("Deseja sincronizar a Data/Hora do Concentrador com a Data/Hora do Sistema?") + cr
+                    + QStringLiteral("Data: ") + data + cr + QStringLiteral("Hora: ") + hora))
+                return;
+            if (!Aquisicao_->Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+            Aquisicao_->Concentrador->AcertaDataHora();
+            Ambiente.Dialogos->Informa(QStringLiteral("Data/Hora sincronizada com sucesso!"));
+            Sair1Click();
+        },
+        Ambiente.MostraErroAplicacao);
 }
 
 void TMenuPrin::SpeedButton3Click()
 {
-    try {
-        AbreBloqDesbBico(ContextoForm(), this);
-    } catch (const EErro& e) {
-        Ambiente.MostraErroAplicacao(e.Mensagem());
-    }
+    Protege([this] { AbreBloqDesbBico(ContextoForm(), this); }, Ambiente.MostraErroAplicacao);
 }
 
 void TMenuPrin::btnCapAbastClick()
 {
-    try {
-        AbreCapturaAbast(ContextoForm(), this);
-    } catch (const EErro& e) {
-        Ambiente.MostraErroAplicacao(e.Mensagem());
-    }
+    Protege([this] { AbreCapturaAbast(ContextoForm(), this); }, Ambiente.MostraErroAplicacao);
 }
 
 void TMenuPrin::Sair1Click() { close(); }
@@ -448,14 +280,13 @@ void TMenuPrin::showEvent(QShowEvent* e)
     QMainWindow::showEvent(e);
     if (e->spontaneous() || isMinimized()) return;
     CoolTrayIcon1->setToolTip(windowTitle());
-    setWindowTitle(TituloPrincipal + Versao);
+    setWindowTitle(TituloPrincipal + Versao_);
 }
 
 void TMenuPrin::closeEvent(QCloseEvent* e)
 {
     e->accept();
-    LeConcentrador->stop();
-    if (Concentrador && BibliotecaCarregada_) Concentrador->FinalizaSerial();
+    Aquisicao_->Encerra();
     CoolTrayIcon1->hide();
     QCoreApplication::quit();
 }

@@ -1,6 +1,6 @@
 // The once-a-second polling tick: one fueling at most, the nozzles' status
 // when the station asks for it, and the searching animation.
-#include "MenuPrin.h"
+#include "Aquisicao.h"
 
 #include "Concentrador.h"
 #include "Conexao.h"
@@ -9,19 +9,12 @@
 #include "Registros.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 #include <QTimer>
 
-const QString TMenuPrin::TextoProcurando = QStringLiteral(" Procurando Abastecimentos");
+const QString TAquisicao::TextoProcurando = QStringLiteral(" Procurando Abastecimentos");
 
 namespace {
 constexpr int PassosAnimacao = 13;
-
-QString Mensagem(const std::exception& e)
-{
-    if (auto* erro = dynamic_cast<const EErro*>(&e)) return erro->Mensagem();
-    return QString::fromLocal8Bit(e.what());
-}
 
 // The timer is off for the whole tick, so ticks never nest, and on again
 // however the tick ends; starting it again restarts the period, so the next
@@ -43,17 +36,17 @@ private:
 };
 }  // namespace
 
-void TMenuPrin::AnimaStatus()
+void TAquisicao::AnimaStatus()
 {
-    const QString texto = StatusPainel0->text();
+    const QString texto = TextoStatus_;
     if (!texto.startsWith(TextoProcurando)) return;
     const QString pontos = texto.mid(TextoProcurando.size());
     if (pontos.size() > PassosAnimacao || pontos.count(QLatin1Char('.')) != pontos.size()) return;
     const int n = pontos.size() == PassosAnimacao ? 0 : int(pontos.size()) + 1;
-    StatusPainel0->setText(TextoProcurando + QString(n, QLatin1Char('.')));
+    DefineTextoStatus(TextoProcurando + QString(n, QLatin1Char('.')));
 }
 
-void TMenuPrin::LeConcentradorTimer()
+void TAquisicao::LeConcentradorTimer()
 {
     // The error box of a failed tick runs its own message loop, which keeps
     // delivering ticks; a failure that persists must not open one more box

@@ -3,7 +3,7 @@
 // that failed only because the server could not be reached is remembered by
 // its ID and read again from the concentrator once a tick has connected
 // again, so the outage loses nothing and stores nothing twice.
-#include "MenuPrin.h"
+#include "Aquisicao.h"
 
 #include "Concentrador.h"
 #include "Conexao.h"
@@ -16,12 +16,6 @@
 
 namespace {
 const QString ArquivoPendentes = QStringLiteral("PendentesZentroq");
-
-QString Mensagem(const std::exception& e)
-{
-    if (auto* erro = dynamic_cast<const EErro*>(&e)) return erro->Mensagem();
-    return QString::fromLocal8Bit(e.what());
-}
 
 bool Gravado(TConexao* conexao, qint32 id, int sequencia)
 {
@@ -36,7 +30,7 @@ bool Gravado(TConexao* conexao, qint32 id, int sequencia)
 }
 }  // namespace
 
-void TMenuPrin::CarregaPendentes()
+void TAquisicao::CarregaPendentes()
 {
     Pendentes_ = std::make_unique<TPendentes>(QDir(Ambiente.PastaPrograma).filePath(ArquivoPendentes));
     const QStringList problemas = Pendentes_->Carrega();
@@ -52,7 +46,7 @@ void TMenuPrin::CarregaPendentes()
     }
 }
 
-void TMenuPrin::NotaBancoInacessivel()
+void TAquisicao::NotaBancoInacessivel()
 {
     if (QuedaRegistrada_) return;
     QuedaRegistrada_ = true;
@@ -60,7 +54,7 @@ void TMenuPrin::NotaBancoInacessivel()
                                 "até a reconexão"));
 }
 
-void TMenuPrin::RegistraPendente(qint32 id)
+void TAquisicao::RegistraPendente(qint32 id)
 {
     NotaBancoInacessivel();
     // The entry being read again is still on the list.
@@ -82,7 +76,7 @@ void TMenuPrin::RegistraPendente(qint32 id)
     }
 }
 
-bool TMenuPrin::TentaReconectar()
+bool TAquisicao::TentaReconectar()
 {
     ++TentativasReconexao_;
     try {
@@ -107,7 +101,7 @@ bool TMenuPrin::TentaReconectar()
     return true;
 }
 
-bool TMenuPrin::AtendeBancoInacessivel()
+bool TAquisicao::AtendeBancoInacessivel()
 {
     if (CnBralvex->Perdida()) {
         NotaBancoInacessivel();
@@ -120,7 +114,7 @@ bool TMenuPrin::AtendeBancoInacessivel()
     return false;
 }
 
-void TMenuPrin::RelePendente()
+void TAquisicao::RelePendente()
 {
     const TPendente p = Pendentes_->Lista().first();
     auto remove = [&] {

@@ -1,6 +1,6 @@
 // Copies the concentrator's status letter of every position into the nozzles
 // table, where the station's other programs read it.
-#include "MenuPrin.h"
+#include "Aquisicao.h"
 
 #include "Concentrador.h"
 #include "Conexao.h"
@@ -20,7 +20,7 @@ constexpr int Linhas = 32;
 constexpr int Colunas = 4;
 }  // namespace
 
-TCanal TMenuPrin::CodigosDoCanal(const QString& codigo)
+TCanal TAquisicao::CodigosDoCanal(const QString& codigo)
 {
     // Position j answers for the addresses j + 3 + 64 * (i - 1), each written
     // with three digits. The table never changes, so it is built once: every
@@ -51,7 +51,7 @@ TCanal TMenuPrin::CodigosDoCanal(const QString& codigo)
     return canal;
 }
 
-void TMenuPrin::PublicaStatusBicos()
+void TAquisicao::PublicaStatusBicos()
 {
     if (!Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
     QString status;

@@ -10,11 +10,11 @@
 #include "Consulta.h"
 #include "DialogosRoteiro.h"
 #include "Erro.h"
-#include "MenuPrin.h"
+#include "Aquisicao.h"
 #include "Relogio.h"
 #include "Transacao.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -36,8 +36,8 @@ constexpr int SequenciaDoPosto = 500;
 
 std::runtime_error Falha(const QString& texto) { return std::runtime_error(texto.toStdString()); }
 
-// A main window wired to one station database as start-up leaves it, with a
-// scripted concentrator; the window is never shown.
+// The acquisition core wired to one station database as start-up leaves it, with a
+// scripted concentrator.
 class TPosto {
 public:
     explicit TPosto(std::unique_ptr<TBancoTeste> banco) : Banco(std::move(banco))
@@ -46,15 +46,15 @@ public:
         Banco->Executa(QStringLiteral("update ParaPosto set SequenciaAbast = %1").arg(SequenciaDoPosto));
         TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Pasta.path(), Pasta.path());
         a.MostraErroAplicacao = [this](const QString& m) { Erros << m; };
-        Menu = std::make_unique<TMenuPrin>(a);
-        Banco->ConfiguraConexao(*Menu->CnBralvex);
-        Menu->CnBralvex->Abre();
-        LigaDataSets(Menu.get(), Menu->CnBralvex);
-        Menu->ParaPosto->Abre();
-        Menu->SequenciaAbast->Abre();
+        Aquisicao = std::make_unique<TAquisicao>(a);
+        Banco->ConfiguraConexao(*Aquisicao->CnBralvex);
+        Aquisicao->CnBralvex->Abre();
+        LigaDataSets(Aquisicao.get(), Aquisicao->CnBralvex);
+        Aquisicao->ParaPosto->Abre();
+        Aquisicao->SequenciaAbast->Abre();
         auto c = std::make_unique<TConcentradorRoteiro>();
         Conc = c.get();
-        Menu->Concentrador = std::move(c);
+        Aquisicao->Concentrador = std::move(c);
     }
 
     // The next fueling, at a moment and ID nobody has used, on the nozzles in turn.
@@ -71,7 +71,7 @@ public:
 
     void Abastece()
     {
-        Menu->ProcessaAbastecimento(ProximoRegistro());
+        Aquisicao->ProcessaAbastecimento(ProximoRegistro());
     }
 
     // What went wrong while measuring, if anything: every fueling stored, no
@@ -92,13 +92,13 @@ public:
     TRelogioFixo Relogio{QDateTime(QDate(2030, 1, 1), QTime(8, 0))};
     TDialogosRoteiro Dialogos;
     QStringList Erros;
-    std::unique_ptr<TMenuPrin> Menu;
+    std::unique_ptr<TAquisicao> Aquisicao;
     TConcentradorRoteiro* Conc = nullptr;
     int Feitos = 0;
 };
 
 // One INSERT into MvAbast with its fifteen values, prepared once, in
-// auto-commit on the window's own connection: the least a fueling can cost.
+// auto-commit on the core's own connection: the least a fueling can cost.
 class TInsercaoNua {
 public:
     explicit TInsercaoNua(TConexao& conexao) : Q(conexao.Banco())
@@ -148,7 +148,7 @@ void BM_AbastecimentoContraInsercao(benchmark::State& estado)
 {
     try {
         TPosto posto(std::make_unique<TBancoTeste>(TBancoTeste::Conteudo::Demo));
-        TInsercaoNua nua(*posto.Menu->CnBralvex);
+        TInsercaoNua nua(*posto.Aquisicao->CnBralvex);
         for (int i = 0; i < 30; ++i) {
             posto.Abastece();
             nua.Insere();
@@ -318,22 +318,22 @@ void BM_StatusContraAtualizacoes(benchmark::State& estado)
         // What is measured must be a pass that writes: position 7 (nozzle
         // 010) gets the seventh letter, "E".
         posto.Banco->Executa(QStringLiteral("update Bombas set statusbico = 'X'"));
-        posto.Menu->PublicaStatusBicos();
+        posto.Aquisicao->PublicaStatusBicos();
         if (posto.Banco->Valor(QStringLiteral("select statusbico from Bombas where CodConcentrador = '010'")).toString()
             != QStringLiteral("E"))
             throw Falha(QStringLiteral("the status pass did not write position 7"));
         // In auto-commit the client starts a snapshot transaction when a
         // statement is prepared and ends it at its first execution, so the
         // bare updates run once before anybody else writes those rows.
-        TAtualizacoesNuas nuas(*posto.Menu->CnBralvex, posicoes);
+        TAtualizacoesNuas nuas(*posto.Aquisicao->CnBralvex, posicoes);
         for (int i = 0; i < 5; ++i) {
             nuas.Passa();
-            posto.Menu->PublicaStatusBicos();
+            posto.Aquisicao->PublicaStatusBicos();
         }
         const std::string titulo = "status pass of 48 positions / " + std::to_string(nuas.Quantas()) + " bare updates";
         bancada::TPar par(titulo, "PublicaStatusBicos",
                           std::to_string(nuas.Quantas()) + " auto-committed prepared UPDATEs", posicoes == 48 ? 1.3 : 0);
-        for (auto _ : estado) par.Turno(estado, [&] { posto.Menu->PublicaStatusBicos(); }, [&] { nuas.Passa(); });
+        for (auto _ : estado) par.Turno(estado, [&] { posto.Aquisicao->PublicaStatusBicos(); }, [&] { nuas.Passa(); });
         par.Publica(estado);
         Confere(estado, posto);
     } catch (const std::exception& e) {
@@ -347,6 +347,6 @@ BENCHMARK(BM_StatusContraAtualizacoes)->Arg(48)->Arg(32)->UseManualTime()->Itera
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     return bancada::Executa(argc, argv);
 }

@@ -4,7 +4,7 @@
 // the program open; the line goes to the day's file too, as it does in the
 // program.
 #include "Comparacao.h"
-#include "Logs.h"
+#include "ArquivosLog.h"
 #include "MenuPrin.h"
 #include "Relogio.h"
 
@@ -37,24 +37,26 @@ public:
             QStringList linhas;
             linhas.reserve(linhasIniciais);
             for (int i = 0; i < linhasIniciais; ++i) linhas << Linha(i);
-            Menu->VisualizaLog->setPlainText(linhas.join(QLatin1Char('\n')));
+            Painel()->setPlainText(linhas.join(QLatin1Char('\n')));
         }
         Menu->show();
         // The operator watches the newest lines: each new one scrolls in and
         // is painted, in the full pane as in the empty one.
-        Menu->VisualizaLog->verticalScrollBar()->setValue(Menu->VisualizaLog->verticalScrollBar()->maximum());
+        Painel()->verticalScrollBar()->setValue(Painel()->verticalScrollBar()->maximum());
         QApplication::processEvents();
     }
 
+    QPlainTextEdit* Painel() const { return Menu->findChild<QPlainTextEdit*>(QStringLiteral("VisualizaLog")); }
+
     bool NoFim() const
     {
-        const QScrollBar* barra = Menu->VisualizaLog->verticalScrollBar();
+        const QScrollBar* barra = Painel()->verticalScrollBar();
         return barra->maximum() > 0 && barra->value() == barra->maximum();
     }
 
     QString Linha(int i) const
     {
-        return Menu->Logs().LinhaLog(QStringLiteral("08/12/2023"), QStringLiteral("14:05:33"), QStringLiteral("007"),
+        return Menu->Aquisicao().Logs().LinhaLog(QStringLiteral("08/12/2023"), QStringLiteral("14:05:33"), QStringLiteral("007"),
                                      10.0 + i % 90, 61.9 + i % 90, 6.19, QStringLiteral("500"),
                                      QString::number(i % 9999 + 1), QStringLiteral("010"));
     }
@@ -71,11 +73,11 @@ public:
     // The pane alone, without the file.
     void AcrescentaNoPainel()
     {
-        Menu->VisualizaLog->appendPlainText(Linha(++Feitas));
+        Painel()->appendPlainText(Linha(++Feitas));
         QApplication::processEvents();
     }
 
-    int LinhasNoPainel() const { return Menu->VisualizaLog->document()->blockCount(); }
+    int LinhasNoPainel() const { return Painel()->document()->blockCount(); }
 
     QTemporaryDir Pasta;
     TRelogioFixo Relogio{QDateTime(QDate(2023, 12, 8), QTime(14, 5, 33))};

@@ -58,14 +58,12 @@ void TFrmBasico::FimDeOcupado()
 
 void TFrmBasico::Protege(const std::function<void()>& trabalho)
 {
-    try {
-        trabalho();
-    } catch (const EErro& e) {
+    ::Protege(trabalho, [this](const QString& mensagem) {
         if (Contexto.MostraErroAplicacao)
-            Contexto.MostraErroAplicacao(e.Mensagem());
+            Contexto.MostraErroAplicacao(mensagem);
         else if (Contexto.Dialogos)
-            Contexto.Dialogos->Erro(e.Mensagem());
-    }
+            Contexto.Dialogos->Erro(mensagem);
+    });
 }
 
 void TFrmBasico::done(int resultado)

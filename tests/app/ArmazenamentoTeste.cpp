@@ -20,7 +20,7 @@ using Armazenamento = TesteAquisicao;
 
 TEST_F(Armazenamento, FuelingsInTheSameSecondMoveOnByWholeSeconds)
 {
-    for (qint32 id : {1, 2, 3}) Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), id));
+    for (qint32 id : {1, 2, 3}) Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), id));
 
     const QList<QVariantList> esperado = {
         {1, 0, QStringLiteral("10:00:00"), QStringLiteral("001")},
@@ -31,15 +31,15 @@ TEST_F(Armazenamento, FuelingsInTheSameSecondMoveOnByWholeSeconds)
     // The activity log shows the time as stored, not as read.
     ASSERT_EQ(Atividade().size(), 3);
     EXPECT_TRUE(Atividade().at(2).startsWith(QStringLiteral(" 08/12/2023   10:00:02   001   ")));
-    EXPECT_EQ(Menu->CnBralvex->TransacoesAtivas(), 0);
+    EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
     EXPECT_TRUE(Erros().isEmpty());
 }
 
 TEST_F(Armazenamento, OtherNozzleOrOtherDateDoesNotMoveTheTime)
 {
-    Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), 1));
-    Menu->ProcessaAbastecimento(Registro(QStringLiteral("05"), QStringLiteral("10:00:00"), 2));
-    Menu->ProcessaAbastecimento(
+    Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), 1));
+    Aquisicao->ProcessaAbastecimento(Registro(QStringLiteral("05"), QStringLiteral("10:00:00"), 2));
+    Aquisicao->ProcessaAbastecimento(
         Registro(Bico001, QStringLiteral("10:00:00"), 3, 10.0, 5.0, QStringLiteral("09/12/2023")));
 
     const QList<QVariantList> esperado = {
@@ -54,8 +54,8 @@ TEST_F(Armazenamento, OtherNozzleOrOtherDateDoesNotMoveTheTime)
 
 TEST_F(Armazenamento, TakenLastSecondOfTheDayWrapsToMidnightOnTheSameDate)
 {
-    Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("23:59:59"), 1));
-    Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("23:59:59"), 2));
+    Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("23:59:59"), 1));
+    Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("23:59:59"), 2));
 
     QList<QVariantList> linhas = Abastecimentos(QStringLiteral("Id, Hora, Data"));
     ASSERT_EQ(linhas.size(), 2);
@@ -67,14 +67,14 @@ TEST_F(Armazenamento, Id9999IsStoredWithTheOldSequenceAndTheNextWithTheNew)
 {
     DefineParametro(QStringLiteral("SequenciaAbast"), 12);
     for (qint32 id : {9998, 9999, 1, 2})
-        Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:%1").arg(id % 50, 2, 10, QChar('0')), id));
+        Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:%1").arg(id % 50, 2, 10, QChar('0')), id));
 
     const QList<QVariantList> esperado = {
         {9998, 12}, {9999, 12}, {1, 13}, {2, 13},
     };
     EXPECT_EQ(Abastecimentos(QStringLiteral("Id, Sequencia")), esperado);
     EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 13);
-    EXPECT_TRUE(Menu->RecarregaParaPosto);
+    EXPECT_TRUE(Aquisicao->RecarregaParaPosto);
 
     // SEQ and ID columns of the activity log.
     const QStringList atividade = Atividade();
@@ -83,8 +83,8 @@ TEST_F(Armazenamento, Id9999IsStoredWithTheOldSequenceAndTheNextWithTheNew)
     EXPECT_TRUE(atividade[2].endsWith(QStringLiteral("013  0001   004")));
 
     // The settings row read again still carries every start-up column.
-    EXPECT_EQ(Menu->ParaPosto->Campo(QStringLiteral("visualizastatusbomba")).toString(), QStringLiteral("S"));
-    EXPECT_EQ(Menu->ParaPosto->Campo(QStringLiteral("UsaConcentrador")).toString(), QStringLiteral("S"));
+    EXPECT_EQ(Aquisicao->ParaPosto->Campo(QStringLiteral("visualizastatusbomba")).toString(), QStringLiteral("S"));
+    EXPECT_EQ(Aquisicao->ParaPosto->Campo(QStringLiteral("UsaConcentrador")).toString(), QStringLiteral("S"));
 }
 
 TEST_F(Armazenamento, AnIncrementRolledBackDoesNotBlockTheNextOne)
@@ -92,13 +92,13 @@ TEST_F(Armazenamento, AnIncrementRolledBackDoesNotBlockTheNextOne)
     // An increment whose transaction never commits must not leave the
     // cached number ahead of the database.
     DefineParametro(QStringLiteral("SequenciaAbast"), 3);
-    IniciaTransacao(*Menu->CnBralvex);
-    Menu->IncrementaSequencia();
-    CancelaTransacao(*Menu->CnBralvex);
+    IniciaTransacao(*Aquisicao->CnBralvex);
+    Aquisicao->IncrementaSequencia();
+    CancelaTransacao(*Aquisicao->CnBralvex);
     ASSERT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 3);
 
-    Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), 9999));
-    Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:01"), 1));
+    Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), 9999));
+    Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:01"), 1));
 
     const QList<QVariantList> esperado = {{9999, 3}, {1, 4}};
     EXPECT_EQ(Abastecimentos(QStringLiteral("Id, Sequencia")), esperado);
@@ -109,17 +109,22 @@ TEST_F(Armazenamento, AnIncrementRolledBackDoesNotBlockTheNextOne)
 TEST_F(Armazenamento, TheSameFuelingReadTwiceIsRefusedAndRolledBack)
 {
     const TAbastecimento r = Registro(Bico001, QStringLiteral("10:00:00"), 7, 12.345, 5.899);
-    Menu->ProcessaAbastecimento(r);
+    Aquisicao->ProcessaAbastecimento(r);
 
+    // The operator must see the main window before the error dialog opens.
+    int pedidosDeJanela = 0;
+    QList<int> pedidosAntesDoDialogo;
+    QObject::connect(Aquisicao.get(), &TAquisicao::JanelaSolicitada, [&] { ++pedidosDeJanela; });
+    Dialogos.AoMostrar = [&](const TDialogoMostrado&) { pedidosAntesDoDialogo << pedidosDeJanela; };
     QString levantado;
     try {
-        Menu->ProcessaAbastecimento(r);
+        Aquisicao->ProcessaAbastecimento(r);
     } catch (const EErro& e) {
         levantado = e.Mensagem();
     }
 
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 1);
-    EXPECT_EQ(Menu->CnBralvex->TransacoesAtivas(), 0);
+    EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
 
     // The database's own text ends every message of the chain.
     const QStringList erros = Erros();
@@ -142,13 +147,13 @@ TEST_F(Armazenamento, TheSameFuelingReadTwiceIsRefusedAndRolledBack)
               QStringLiteral("Ocorreu um erro ao realizar a leitura do abastecimento:") + Cr() + cadeia + Cr()
                   + QStringLiteral("Feche o sistema de conexão com o concentrador e o reinicie novamente!"));
     EXPECT_EQ(levantado, QStringLiteral("Erro ao tentar gravar o abastecimento ") + cadeia);
-    EXPECT_TRUE(Menu->isVisible());
+    EXPECT_EQ(pedidosAntesDoDialogo, QList<int>{1});
 }
 
 TEST_F(Armazenamento, StoredColumnsFollowTheNozzleTankAndProduct)
 {
     // Nozzle 003 (address 006) draws from tank "02/A".
-    Menu->ProcessaAbastecimento(
+    Aquisicao->ProcessaAbastecimento(
         TConcentradorRoteiro::Abastecimento(QStringLiteral("06"), QStringLiteral("08/12/2023"),
                                             QStringLiteral("14:05:33"), 12.345, 5.899, 72.82, 345, 45133.075));
     const QList<QVariantList> linhas = Abastecimentos(QStringLiteral(
@@ -183,7 +188,7 @@ TEST_F(Armazenamento, FuelDescriptionComesFromTheNozzleOnlyWhenImpreDescBicoIsS)
     qint32 id = 1;
     for (const auto& c : casos) {
         DefineParametro(QStringLiteral("ImpreDescBico"), c.Valor);
-        Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), id));
+        Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), id));
         EXPECT_EQ(Banco->Valor(QStringLiteral("select Combustivel from MvAbast where Id = :PId"),
                                {{QStringLiteral("PId"), id}})
                       .toString(),
@@ -211,13 +216,13 @@ TEST_F(Armazenamento, TagCodeStoredAsNullTextOrEmpty)
     };
     qint32 id = 1;
     for (const auto& c : casos) {
-        Menu->UsaFid = c.UsaFid;
+        Aquisicao->UsaFid = c.UsaFid;
         const QString hora = QStringLiteral("10:00:%1").arg(id, 2, 10, QChar('0'));
         if (c.RegistroFid)
-            Menu->ProcessaAbastecimentoFid(TConcentradorRoteiro::AbastecimentoFid(
+            Aquisicao->ProcessaAbastecimentoFid(TConcentradorRoteiro::AbastecimentoFid(
                 Bico001, QStringLiteral("08/12/2023"), hora, 10, 5, 50, id, c.Fid));
         else
-            Menu->ProcessaAbastecimento(Registro(Bico001, hora, id));
+            Aquisicao->ProcessaAbastecimento(Registro(Bico001, hora, id));
         const QList<QVariantList> l =
             Banco->Linhas(QStringLiteral("select CodFid from MvAbast where Id = :PId"), {{QStringLiteral("PId"), id}});
         ASSERT_EQ(l.size(), 1) << id;
@@ -244,7 +249,7 @@ TEST_F(ArmazenamentoSequenciaLimitada, AFailedIncrementRollsBackTheFueling)
 {
     QString levantado;
     try {
-        Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), 9999));
+        Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), 9999));
     } catch (const EErro& e) {
         levantado = e.Mensagem();
     }
@@ -254,13 +259,13 @@ TEST_F(ArmazenamentoSequenciaLimitada, AFailedIncrementRollsBackTheFueling)
     EXPECT_TRUE(Dialogos.Mostrados[0].Texto.contains(Cr() + cadeia + Cr()));
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 0);
     EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 5);
-    EXPECT_EQ(Menu->CnBralvex->TransacoesAtivas(), 0);
-    EXPECT_FALSE(Menu->RecarregaParaPosto);
+    EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
+    EXPECT_FALSE(Aquisicao->RecarregaParaPosto);
     // Logged before the increment, so the line is there although nothing is stored.
     EXPECT_EQ(Atividade().size(), 1);
 
     // The next fueling goes in under the unchanged number.
-    Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:05"), 1));
+    Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:05"), 1));
     const QList<QVariantList> esperado = {{1, 5}};
     EXPECT_EQ(Abastecimentos(QStringLiteral("Id, Sequencia")), esperado);
 }
@@ -269,17 +274,17 @@ TEST_F(Armazenamento, ExisteIdSequenciaLooksAtTheCurrentSequenceOnly)
 {
     Banco->Executa(QStringLiteral(
         "insert into MvAbast (Data, Hora, CodBico, Id, Sequencia) values ('08-DEC-2023', '09:00:00', '001', 50, 1)"));
-    EXPECT_FALSE(Menu->ExisteIdSequencia(50));
+    EXPECT_FALSE(Aquisicao->ExisteIdSequencia(50));
     DefineParametro(QStringLiteral("SequenciaAbast"), 1);
-    EXPECT_TRUE(Menu->ExisteIdSequencia(50));
-    EXPECT_FALSE(Menu->ExisteIdSequencia(51));
+    EXPECT_TRUE(Aquisicao->ExisteIdSequencia(50));
+    EXPECT_FALSE(Aquisicao->ExisteIdSequencia(51));
 }
 
 TEST_F(Armazenamento, UnreadableTimeIsAStorageError)
 {
     QString levantado;
     try {
-        Menu->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("1x:00:00"), 1));
+        Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("1x:00:00"), 1));
     } catch (const EErro& e) {
         levantado = e.Mensagem();
     }

@@ -4,7 +4,7 @@
 #include "Consulta.h"
 #include "Erro.h"
 #include "Formatos.h"
-#include "Logs.h"
+#include "ArquivosLog.h"
 #include "Transacao.h"
 
 #include <QFile>
@@ -20,32 +20,32 @@ void TesteAquisicao::SetUp()
         CaixasErro << m;
         if (AoMostrarCaixa) AoMostrarCaixa();
     };
-    Menu = std::make_unique<TMenuPrin>(a);
-    Banco->ConfiguraConexao(*Menu->CnBralvex);
+    Aquisicao = std::make_unique<TAquisicao>(a);
+    Banco->ConfiguraConexao(*Aquisicao->CnBralvex);
     try {
-        Menu->CnBralvex->Abre();
-        LigaDataSets(Menu.get(), Menu->CnBralvex);
-        Menu->ParaPosto->Abre();
-        Menu->SequenciaAbast->Abre();
+        Aquisicao->CnBralvex->Abre();
+        LigaDataSets(Aquisicao.get(), Aquisicao->CnBralvex);
+        Aquisicao->ParaPosto->Abre();
+        Aquisicao->SequenciaAbast->Abre();
     } catch (const EErro& e) {
         FAIL() << e.what();
     }
     auto c = std::make_unique<TConcentradorRoteiro>();
     Conc = c.get();
-    Menu->Concentrador = std::move(c);
+    Aquisicao->Concentrador = std::move(c);
 }
 
 void TesteAquisicao::TearDown()
 {
-    Menu.reset();
+    Aquisicao.reset();
     TesteComBancoDemo::TearDown();
 }
 
 void TesteAquisicao::DefineParametro(const QString& coluna, const QVariant& valor)
 {
     Banco->Executa(QStringLiteral("update ParaPosto set %1 = :PValor").arg(coluna), {{QStringLiteral("PValor"), valor}});
-    Menu->ParaPosto->Fecha();
-    Menu->ParaPosto->Abre();
+    Aquisicao->ParaPosto->Fecha();
+    Aquisicao->ParaPosto->Abre();
 }
 
 namespace {
@@ -61,13 +61,13 @@ QStringList LinhasDoArquivo(const QString& caminho)
 
 QStringList TesteAquisicao::Erros() const
 {
-    const int prefixo = int(Menu->Logs().LinhaErro(QString()).size());
+    const int prefixo = int(Aquisicao->Logs().LinhaErro(QString()).size());
     QStringList mensagens;
-    for (const QString& l : LinhasDoArquivo(Menu->Logs().ArquivoErro())) mensagens << l.mid(prefixo);
+    for (const QString& l : LinhasDoArquivo(Aquisicao->Logs().ArquivoErro())) mensagens << l.mid(prefixo);
     return mensagens;
 }
 
-QStringList TesteAquisicao::Atividade() const { return LinhasDoArquivo(Menu->Logs().ArquivoLogDoDia()); }
+QStringList TesteAquisicao::Atividade() const { return LinhasDoArquivo(Aquisicao->Logs().ArquivoLogDoDia()); }
 
 QList<QVariantList> TesteAquisicao::Abastecimentos(const QString& colunas)
 {

@@ -1,12 +1,12 @@
 #pragma once
-// A main window wired to a fresh demo station database and a scripted
+// The acquisition core wired to a fresh demo station database and a scripted
 // concentrator, as start-up would leave it, without the start-up itself.
 #include "BancoTeste.h"
 #include "ConcentradorRoteiro.h"
 #include "Conexao.h"
 #include "Consulta.h"
 #include "DialogosRoteiro.h"
-#include "MenuPrin.h"
+#include "Aquisicao.h"
 #include "Relogio.h"
 
 #include <QStringList>
@@ -39,6 +39,6 @@ protected:
     TDialogosRoteiro Dialogos;
     QStringList CaixasErro;                 // application-level error boxes shown
     std::function<void()> AoMostrarCaixa;   // runs while such a box is "open"
-    std::unique_ptr<TMenuPrin> Menu;
+    std::unique_ptr<TAquisicao> Aquisicao;
     TConcentradorRoteiro* Conc = nullptr;
 };

@@ -26,7 +26,7 @@ TEST_F(Entrada, ZeroVolumeOrPriceIsDroppedSilently)
     int gravados = 0;
     qint32 id = 1;
     for (const auto& c : casos) {
-        Menu->ProcessaAbastecimento(Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), id, c.Litros, c.Preco));
+        Aquisicao->ProcessaAbastecimento(Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), id, c.Litros, c.Preco));
         gravados += c.Gravado ? 1 : 0;
         EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), gravados) << c.Litros << " " << c.Preco;
         ++id;
@@ -40,10 +40,10 @@ TEST_F(Entrada, RecordWithoutFlagIsIgnored)
 {
     TAbastecimento r = Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), 1);
     r.DefinePresente(false);
-    Menu->CodigoConcentrador = QStringLiteral("xyz");
-    Menu->ProcessaAbastecimento(r);
+    Aquisicao->CodigoConcentrador = QStringLiteral("xyz");
+    Aquisicao->ProcessaAbastecimento(r);
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 0);
-    EXPECT_EQ(Menu->CodigoConcentrador, QStringLiteral("xyz"));
+    EXPECT_EQ(Aquisicao->CodigoConcentrador, QStringLiteral("xyz"));
 }
 
 TEST_F(Entrada, HexadecimalNozzleTextBecomesThreeDecimalDigits)
@@ -61,8 +61,8 @@ TEST_F(Entrada, HexadecimalNozzleTextBecomesThreeDecimalDigits)
     };
     qint32 id = 1;
     for (const auto& c : casos) {
-        Menu->ProcessaAbastecimento(Registro(c.Hexa, QStringLiteral("10:00:00"), id));
-        EXPECT_EQ(Menu->CodigoConcentrador, c.Decimal) << c.Hexa.toStdString();
+        Aquisicao->ProcessaAbastecimento(Registro(c.Hexa, QStringLiteral("10:00:00"), id));
+        EXPECT_EQ(Aquisicao->CodigoConcentrador, c.Decimal) << c.Hexa.toStdString();
         const QVariant bico =
             Banco->Valor(QStringLiteral("select CodBico from MvAbast where Id = :PId"), {{QStringLiteral("PId"), id}});
         EXPECT_EQ(bico.toString(), c.CodBico) << c.Hexa.toStdString();
@@ -75,46 +75,46 @@ TEST_F(Entrada, NozzleTextThatIsNotHexadecimalTakesTheErrorPath)
 {
     for (const QString& texto : {QStringLiteral("G1"), QString(), QStringLiteral(" 1")}) {
         Dialogos.Mostrados.clear();
-        EXPECT_THROW(Menu->ProcessaAbastecimento(Registro(texto, QStringLiteral("10:00:00"), 1)), EErro)
+        EXPECT_THROW(Aquisicao->ProcessaAbastecimento(Registro(texto, QStringLiteral("10:00:00"), 1)), EErro)
             << texto.toStdString();
         ASSERT_EQ(Dialogos.Mostrados.size(), 1) << texto.toStdString();
         EXPECT_TRUE(Dialogos.Mostrados[0].Texto.startsWith(
             QStringLiteral("Ocorreu um erro ao realizar a leitura do abastecimento:")));
     }
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 0);
-    EXPECT_EQ(Menu->CnBralvex->TransacoesAtivas(), 0);
+    EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
 }
 
 TEST_F(Entrada, UnknownNozzleLogsOneLineAndStoresNothing)
 {
-    Menu->ProcessaAbastecimento(TConcentradorRoteiro::Abastecimento(
+    Aquisicao->ProcessaAbastecimento(TConcentradorRoteiro::Abastecimento(
         QStringLiteral("FF"), QStringLiteral("08/12/2023"), QStringLiteral("10:00:00"), 2.5, 5.0, 12.5, 42));
     EXPECT_EQ(Erros(), QStringList{QStringLiteral(
                            "O sistema não encontrou nenhum bico relacionado com o concentrador 255 ID: 0042 Dinheiro: 12,5 Litros: 2,5")});
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 0);
     EXPECT_TRUE(Atividade().isEmpty());
     EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
-    EXPECT_EQ(Menu->CnBralvex->TransacoesAtivas(), 0);
+    EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
 }
 
 TEST_F(Entrada, LocalizaBicoTakesTheFirstRowAndLeavesItCurrent)
 {
-    EXPECT_TRUE(Menu->LocalizaBico(QStringLiteral("068")));
-    EXPECT_EQ(Menu->Bombas->Campo(QStringLiteral("CodBico")).toString(), QStringLiteral("009"));
-    EXPECT_EQ(Menu->Bombas->Campo(QStringLiteral("DescricaoProduto")).toString(), QStringLiteral("Gasolina Comum"));
-    EXPECT_EQ(Menu->Bombas->Sql().size(), 11);
-    EXPECT_FALSE(Menu->LocalizaBico(QStringLiteral("999")));
+    EXPECT_TRUE(Aquisicao->LocalizaBico(QStringLiteral("068")));
+    EXPECT_EQ(Aquisicao->Bombas->Campo(QStringLiteral("CodBico")).toString(), QStringLiteral("009"));
+    EXPECT_EQ(Aquisicao->Bombas->Campo(QStringLiteral("DescricaoProduto")).toString(), QStringLiteral("Gasolina Comum"));
+    EXPECT_EQ(Aquisicao->Bombas->Sql().size(), 11);
+    EXPECT_FALSE(Aquisicao->LocalizaBico(QStringLiteral("999")));
     // A nozzle whose tank or product is missing is not found.
     Banco->Executa(QStringLiteral("update Bombas set CodTanque = '99' where CodBico = '009'"));
-    EXPECT_FALSE(Menu->LocalizaBico(QStringLiteral("068")));
+    EXPECT_FALSE(Aquisicao->LocalizaBico(QStringLiteral("068")));
 }
 
 TEST_F(Entrada, WaitingMessagesRunAfterTheCommit)
 {
     int vistos = -1;
     QMetaObject::invokeMethod(
-        Menu.get(), [&] { vistos = Banco->Conta(QStringLiteral("select * from MvAbast")); }, Qt::QueuedConnection);
-    Menu->ProcessaAbastecimento(Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), 1));
+        Aquisicao.get(), [&] { vistos = Banco->Conta(QStringLiteral("select * from MvAbast")); }, Qt::QueuedConnection);
+    Aquisicao->ProcessaAbastecimento(Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), 1));
     EXPECT_EQ(vistos, 1);
 }
 
@@ -122,26 +122,26 @@ TEST_F(Entrada, StoringCommitsAFormsOpenTransactionToo)
 {
     // The transaction start reuses what is active: a fueling taken while an
     // operator form holds a transaction commits the form's work with it.
-    Menu->CnBralvex->Inicia();
+    Aquisicao->CnBralvex->Inicia();
     {
-        QSqlQuery q(Menu->CnBralvex->Banco());
+        QSqlQuery q(Aquisicao->CnBralvex->Banco());
         ASSERT_TRUE(q.exec(QStringLiteral("update Bombas set PrecoVenda = 7.5 where CodBico = '002'")));
     }
-    Menu->ProcessaAbastecimento(Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), 1));
-    EXPECT_EQ(Menu->CnBralvex->TransacoesAtivas(), 0);
+    Aquisicao->ProcessaAbastecimento(Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), 1));
+    EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
     EXPECT_DOUBLE_EQ(Banco->Valor(QStringLiteral("select PrecoVenda from Bombas where CodBico = '002'")).toDouble(), 7.5);
 }
 
 TEST_F(Entrada, FidIntakeFailureShowsTheDialogAndReturns)
 {
-    Menu->UsaFid = true;
+    Aquisicao->UsaFid = true;
     const TAbastecimentoFid r = TConcentradorRoteiro::AbastecimentoFid(
         QStringLiteral("04"), QStringLiteral("08/12/2023"), QStringLiteral("10:00:00"), 10, 5, 50, 1, QStringLiteral("ABC"));
-    Menu->ProcessaAbastecimentoFid(r);
-    EXPECT_NO_THROW(Menu->ProcessaAbastecimentoFid(r));
+    Aquisicao->ProcessaAbastecimentoFid(r);
+    EXPECT_NO_THROW(Aquisicao->ProcessaAbastecimentoFid(r));
     ASSERT_EQ(Dialogos.Mostrados.size(), 1);
     EXPECT_TRUE(Dialogos.Mostrados[0].Texto.contains(QStringLiteral("Erro ao Gravar o AbastecimentoErro ao tentar gravar o abastecimento ")));
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 1);
-    EXPECT_EQ(Menu->CnBralvex->TransacoesAtivas(), 0);
+    EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
     EXPECT_EQ(Banco->Valor(QStringLiteral("select CodFid from MvAbast")).toString(), QStringLiteral("ABC"));
 }

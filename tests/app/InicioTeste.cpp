@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
@@ -24,6 +25,15 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// A part of the window, found by its name as the operator's tools would.
+template <class T>
+T* Filho(const QObject& janela, const char* nome)
+{
+    T* filho = janela.findChild<T*>(QString::fromLatin1(nome));
+    if (!filho) ADD_FAILURE() << "no " << nome << " in the window";
+    return filho;
+}
 
 // Counts what start-up and shutdown ask of the concentrator.
 struct TConcentradorContado : TConcentrador {
@@ -126,16 +136,16 @@ TEST_F(Inicio, ComCaminhoIniOPostoComecaAConsultarOConcentrador)
     auto j = Inicia();
     EXPECT_TRUE(Dialogos.Mostrados.isEmpty()) << Dialogos.Textos().join(" | ").toStdString();
     EXPECT_FALSE(j->FimSolicitado());
-    EXPECT_TRUE(j->CnBralvex->Conectado());
-    EXPECT_TRUE(j->ParaPosto->Ativa());
-    EXPECT_TRUE(j->SequenciaAbast->Ativa());
+    EXPECT_TRUE(j->Aquisicao().CnBralvex->Conectado());
+    EXPECT_TRUE(j->Aquisicao().ParaPosto->Ativa());
+    EXPECT_TRUE(j->Aquisicao().SequenciaAbast->Ativa());
     EXPECT_EQ(C.Carregou, 1);
     EXPECT_EQ(C.Portas, QList<int>{1});
     EXPECT_EQ(C.Acertou, 0) << "the demo station does not set the concentrator's clock";
-    EXPECT_TRUE(j->LeConcentrador->isActive());
-    EXPECT_EQ(j->LeConcentrador->interval(), 1000);
-    EXPECT_FALSE(j->UsaFid);
-    EXPECT_EQ(j->Versao, QStringLiteral("v15.08da"));
+    EXPECT_TRUE(j->Aquisicao().LeConcentrador->isActive());
+    EXPECT_EQ(j->Aquisicao().LeConcentrador->interval(), 1000);
+    EXPECT_FALSE(j->Aquisicao().UsaFid);
+    EXPECT_EQ(j->Versao(), QStringLiteral("v15.08da"));
     EXPECT_EQ(j->windowTitle(), QStringLiteral("Comunicação com o Concentrador Torvadanix v15.08da"));
     EXPECT_TRUE(Esperas.isEmpty());
     EXPECT_TRUE(LogDeErro().isEmpty());
@@ -145,10 +155,10 @@ TEST_F(Inicio, ChaveAusenteNoCaminhoIniRemoveOParametro)
 {
     GravaCaminhoIni("[DATABASEESTOQUE]\nCAMINHO=" + Banco->Caminho().toUtf8() + "\nSENHA=masterkey\n");
     auto j = Cria();
-    j->CnBralvex->Params.Define(QStringLiteral("User_Name"), QStringLiteral("projetado"));
-    j->AbreBanco();
-    EXPECT_EQ(j->CnBralvex->Params.IndiceDe(QStringLiteral("User_Name")), -1);
-    EXPECT_EQ(j->CnBralvex->Params.Valor(QStringLiteral("DataBase")), Banco->Caminho());
+    j->Aquisicao().CnBralvex->Params.Define(QStringLiteral("User_Name"), QStringLiteral("projetado"));
+    j->Aquisicao().AbreBanco();
+    EXPECT_EQ(j->Aquisicao().CnBralvex->Params.IndiceDe(QStringLiteral("User_Name")), -1);
+    EXPECT_EQ(j->Aquisicao().CnBralvex->Params.Valor(QStringLiteral("DataBase")), Banco->Caminho());
     EXPECT_EQ(Aliases.Consultas, 0) << "with caminho.ini present the alias is not read";
 }
 
@@ -158,9 +168,9 @@ TEST_F(Inicio, SemCaminhoIniOBancoVemDoAlias)
     auto j = Inicia();
     EXPECT_TRUE(Dialogos.Mostrados.isEmpty()) << Dialogos.Textos().join(" | ").toStdString();
     EXPECT_EQ(Aliases.Consultas, 1);
-    EXPECT_EQ(j->CnBralvex->Params.Valor(QStringLiteral("DataBase")), Banco->Caminho());
-    EXPECT_EQ(j->CnBralvex->Params.Valor(QStringLiteral("User_Name")), QStringLiteral("SYSDBA"));
-    EXPECT_TRUE(j->CnBralvex->Conectado());
+    EXPECT_EQ(j->Aquisicao().CnBralvex->Params.Valor(QStringLiteral("DataBase")), Banco->Caminho());
+    EXPECT_EQ(j->Aquisicao().CnBralvex->Params.Valor(QStringLiteral("User_Name")), QStringLiteral("SYSDBA"));
+    EXPECT_TRUE(j->Aquisicao().CnBralvex->Conectado());
 }
 
 TEST_F(Inicio, BancoInalcancavelPerguntaAPartirDaSegundaFalha)
@@ -208,7 +218,7 @@ TEST_F(Inicio, PostoSemConcentradorEncerraComAviso)
                                                               "\rO aplicativo Zentroq será finalizado."));
         EXPECT_TRUE(j->FimSolicitado());
         EXPECT_EQ(C.Carregou, 0);
-        EXPECT_FALSE(j->LeConcentrador->isActive());
+        EXPECT_FALSE(j->Aquisicao().LeConcentrador->isActive());
     }
 }
 
@@ -274,7 +284,7 @@ TEST_F(Inicio, PortaSerialPeloQuartoCaractere)
             ASSERT_EQ(Dialogos.Mostrados.size(), 1);
             EXPECT_TRUE(Dialogos.Mostrados[0].Texto.contains(QString::fromUtf8(c.erro))) << Dialogos.Mostrados[0].Texto.toStdString();
             EXPECT_TRUE(j->FimSolicitado());
-            EXPECT_FALSE(j->LeConcentrador->isActive());
+            EXPECT_FALSE(j->Aquisicao().LeConcentrador->isActive());
             // The posted close request ran the close handler, which closes the port.
             EXPECT_EQ(C.Finalizou, 1);
         } else {
@@ -317,7 +327,7 @@ TEST_F(Inicio, AcertoDoRelogioEModoFid)
         auto j = Inicia();
         EXPECT_FALSE(j->FimSolicitado());
         EXPECT_EQ(C.Acertou, c.acertos);
-        EXPECT_EQ(j->UsaFid, c.fid);
+        EXPECT_EQ(j->Aquisicao().UsaFid, c.fid);
     }
 }
 
@@ -326,22 +336,22 @@ TEST_F(Inicio, SairFechaAPortaEMostrarTrocaDicaETitulo)
     GravaCaminhoIniDoBanco();
     auto j = Inicia();
     ASSERT_FALSE(j->FimSolicitado());
-    EXPECT_TRUE(j->CoolTrayIcon1->toolTip().isEmpty()) << "no hint until the window is first shown";
-    j->Abrir1->trigger();
+    EXPECT_TRUE(Filho<QSystemTrayIcon>(*j, "CoolTrayIcon1")->toolTip().isEmpty()) << "no hint until the window is first shown";
+    Filho<QAction>(*j, "Abrir1")->trigger();
     EXPECT_TRUE(j->isVisible());
-    EXPECT_EQ(j->CoolTrayIcon1->toolTip(), QStringLiteral("Comunicação com o Concentrador Torvadanix v15.08da"));
+    EXPECT_EQ(Filho<QSystemTrayIcon>(*j, "CoolTrayIcon1")->toolTip(), QStringLiteral("Comunicação com o Concentrador Torvadanix v15.08da"));
     EXPECT_EQ(j->windowTitle(), QStringLiteral("Bralvex for Windows - Comunicador Torvadanix v15.08da"));
     j->hide();
     j->CoolTrayIcon1DblClick();
-    EXPECT_EQ(j->CoolTrayIcon1->toolTip(), QStringLiteral("Bralvex for Windows - Comunicador Torvadanix v15.08da"));
+    EXPECT_EQ(Filho<QSystemTrayIcon>(*j, "CoolTrayIcon1")->toolTip(), QStringLiteral("Bralvex for Windows - Comunicador Torvadanix v15.08da"));
 
     EXPECT_EQ(C.Finalizou, 0);
-    j->Sair1->trigger();
+    Filho<QAction>(*j, "Sair1")->trigger();
     EXPECT_EQ(C.Finalizou, 1);
-    EXPECT_FALSE(j->LeConcentrador->isActive());
-    EXPECT_EQ(j->PopupMenu1->actions().size(), 2);
-    EXPECT_EQ(j->PopupMenu1->actions()[0]->text(), QStringLiteral("&Abrir"));
-    EXPECT_EQ(j->PopupMenu1->actions()[1]->text(), QStringLiteral("&Sair"));
+    EXPECT_FALSE(j->Aquisicao().LeConcentrador->isActive());
+    EXPECT_EQ(Filho<QMenu>(*j, "PopupMenu1")->actions().size(), 2);
+    EXPECT_EQ(Filho<QMenu>(*j, "PopupMenu1")->actions()[0]->text(), QStringLiteral("&Abrir"));
+    EXPECT_EQ(Filho<QMenu>(*j, "PopupMenu1")->actions()[1]->text(), QStringLiteral("&Sair"));
 }
 
 TEST_F(Inicio, PainelDoLogMostraOArquivoDeHoje)
@@ -353,10 +363,10 @@ TEST_F(Inicio, PainelDoLogMostraOArquivoDeHoje)
     }
     GravaCaminhoIniDoBanco();
     auto j = Inicia();
-    EXPECT_EQ(j->VisualizaLog->toPlainText(), QStringLiteral(" a\n b"));
-    EXPECT_EQ(j->StatusPainel1->text(), QStringLiteral("Total de Abastecimentos: 2"));
-    EXPECT_EQ(j->StatusPainel0->text(), QStringLiteral(" Procurando Abastecimentos"));
-    EXPECT_TRUE(j->CabecalhoLog->toPlainText().startsWith(
+    EXPECT_EQ(Filho<QPlainTextEdit>(*j, "VisualizaLog")->toPlainText(), QStringLiteral(" a\n b"));
+    EXPECT_EQ(Filho<QLabel>(*j, "StatusPainel1")->text(), QStringLiteral("Total de Abastecimentos: 2"));
+    EXPECT_EQ(Filho<QLabel>(*j, "StatusPainel0")->text(), QStringLiteral(" Procurando Abastecimentos"));
+    EXPECT_TRUE(Filho<QPlainTextEdit>(*j, "CabecalhoLog")->toPlainText().startsWith(
         QStringLiteral("             ARQUIVO DE LOG DO CONCENTRADOR TORVADANIX  -  08/12/2023")));
 }
 
@@ -367,19 +377,19 @@ TEST_F(Inicio, FormularioComTransacaoAbertaSeguraOPolling)
 {
     GravaCaminhoIniDoBanco();
     auto j = Inicia();
-    ASSERT_TRUE(j->LeConcentrador->isActive());
+    ASSERT_TRUE(j->Aquisicao().LeConcentrador->isActive());
     const TContextoForm contexto = j->ContextoForm();
-    EXPECT_EQ(contexto.Conexao, j->CnBralvex);
-    EXPECT_EQ(contexto.Concentrador, j->Concentrador.get());
+    EXPECT_EQ(contexto.Conexao, j->Aquisicao().CnBralvex);
+    EXPECT_EQ(contexto.Concentrador, j->Aquisicao().Concentrador.get());
     contexto.SuspendePolling(true);
-    EXPECT_FALSE(j->LeConcentrador->isActive());
+    EXPECT_FALSE(j->Aquisicao().LeConcentrador->isActive());
     // A tick that was already queued, or runs inside the form's own loop,
     // must not switch the timer back on behind the form's back.
     j->LeConcentradorTimer();
-    EXPECT_FALSE(j->LeConcentrador->isActive());
+    EXPECT_FALSE(j->Aquisicao().LeConcentrador->isActive());
     contexto.SuspendePolling(false);
-    EXPECT_TRUE(j->LeConcentrador->isActive());
+    EXPECT_TRUE(j->Aquisicao().LeConcentrador->isActive());
     j->LeConcentradorTimer();
-    EXPECT_TRUE(j->LeConcentrador->isActive());
+    EXPECT_TRUE(j->Aquisicao().LeConcentrador->isActive());
 }
 }  // namespace

@@ -3,7 +3,6 @@
 // error boxes.
 #include "BancadaAquisicao.h"
 
-#include <QLabel>
 #include <QTimer>
 
 using Polling = TesteAquisicao;
@@ -11,36 +10,42 @@ using Polling = TesteAquisicao;
 TEST_F(Polling, AnimationCyclesThroughFourteenTextsAndStopsOnAForeignOne)
 {
     DefineParametro(QStringLiteral("visualizastatusbomba"), QStringLiteral("N"));
-    const QString base = TMenuPrin::TextoProcurando;
-    ASSERT_EQ(Menu->StatusPainel0->text(), base);
+    const QString base = TAquisicao::TextoProcurando;
+    QStringList anunciados;
+    QObject::connect(Aquisicao.get(), &TAquisicao::TextoStatusMudou,
+                     [&](const QString& texto) { anunciados << texto; });
+    ASSERT_EQ(Aquisicao->TextoStatus(), base);
     for (int passo = 1; passo <= 14; ++passo) {
-        Menu->LeConcentradorTimer();
-        EXPECT_EQ(Menu->StatusPainel0->text(), base + QString(passo % 14, QLatin1Char('.'))) << passo;
+        Aquisicao->LeConcentradorTimer();
+        EXPECT_EQ(Aquisicao->TextoStatus(), base + QString(passo % 14, QLatin1Char('.'))) << passo;
     }
+    // Whoever shows the text hears of every step.
+    ASSERT_EQ(anunciados.size(), 14);
+    EXPECT_EQ(anunciados.last(), base);
     for (const QString& alheio : {QStringLiteral("Parado"), base + QStringLiteral(".............."),
                                   base + QStringLiteral(".x")}) {
-        Menu->StatusPainel0->setText(alheio);
-        Menu->AnimaStatus();
-        EXPECT_EQ(Menu->StatusPainel0->text(), alheio);
+        Aquisicao->DefineTextoStatus(alheio);
+        Aquisicao->AnimaStatus();
+        EXPECT_EQ(Aquisicao->TextoStatus(), alheio);
     }
 }
 
 TEST_F(Polling, TimerIsOffDuringTheTickAndOnAfterItHoweverItEnds)
 {
     DefineParametro(QStringLiteral("visualizastatusbomba"), QStringLiteral("N"));
-    Menu->LeConcentrador->start();
+    Aquisicao->LeConcentrador->start();
     QList<bool> ativoDurante;
-    Conc->AoLer = [&] { ativoDurante << Menu->LeConcentrador->isActive(); };
+    Conc->AoLer = [&] { ativoDurante << Aquisicao->LeConcentrador->isActive(); };
 
     Conc->Fila << Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), 1);
-    Menu->LeConcentradorTimer();                       // stores
+    Aquisicao->LeConcentradorTimer();                       // stores
     Conc->ErroLeitura = QStringLiteral("Falha na porta");
-    Menu->LeConcentradorTimer();                       // driver error
-    Menu->LeConcentradorTimer();                       // nothing waiting
+    Aquisicao->LeConcentradorTimer();                       // driver error
+    Aquisicao->LeConcentradorTimer();                       // nothing waiting
 
     EXPECT_EQ(ativoDurante, (QList<bool>{false, false, false}));
-    EXPECT_TRUE(Menu->LeConcentrador->isActive());
-    EXPECT_EQ(Menu->LeConcentrador->interval(), 1000);
+    EXPECT_TRUE(Aquisicao->LeConcentrador->isActive());
+    EXPECT_EQ(Aquisicao->LeConcentrador->interval(), 1000);
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 1);
     EXPECT_EQ(Erros(), QStringList{QStringLiteral("Erro ao ler abastecimento: Falha na porta")});
     EXPECT_TRUE(CaixasErro.isEmpty());
@@ -54,8 +59,8 @@ TEST_F(Polling, FailedIntakeIsLoggedAndPollingGoesOn)
                                                                   QStringLiteral("10:00:00"), 2, 5, 10, 2)
                << Registro(QStringLiteral("05"), QStringLiteral("10:00:00"), 3);
     // While the intake's dialog is open no tick gets in.
-    Dialogos.AoMostrar = [&](const TDialogoMostrado&) { EXPECT_FALSE(Menu->LeConcentrador->isActive()); };
-    for (int i = 0; i < 4; ++i) Menu->LeConcentradorTimer();
+    Dialogos.AoMostrar = [&](const TDialogoMostrado&) { EXPECT_FALSE(Aquisicao->LeConcentrador->isActive()); };
+    for (int i = 0; i < 4; ++i) Aquisicao->LeConcentradorTimer();
 
     const QList<QVariantList> esperado = {{1, 0, QStringLiteral("10:00:00"), QStringLiteral("001")},
                                           {3, 0, QStringLiteral("10:00:00"), QStringLiteral("002")}};
@@ -76,13 +81,13 @@ TEST_F(Polling, FailedIntakeIsLoggedAndPollingGoesOn)
 TEST_F(Polling, FidIntakeFailureIsNotLoggedByTheTick)
 {
     DefineParametro(QStringLiteral("visualizastatusbomba"), QStringLiteral("N"));
-    Menu->UsaFid = true;
+    Aquisicao->UsaFid = true;
     const TAbastecimentoFid r = TConcentradorRoteiro::AbastecimentoFid(
         QStringLiteral("04"), QStringLiteral("08/12/2023"), QStringLiteral("10:00:00"), 10, 5, 50, 1,
         QStringLiteral("0000000000000000"));
     Conc->FilaFid << r << r;
-    Menu->LeConcentradorTimer();
-    Menu->LeConcentradorTimer();
+    Aquisicao->LeConcentradorTimer();
+    Aquisicao->LeConcentradorTimer();
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimentoFID")), 2);
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 0);
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 1);
@@ -108,7 +113,7 @@ TEST_F(Polling, StatusIsPublishedOnlyWhenTheSettingIsExactlyS)
         DefineParametro(QStringLiteral("visualizastatusbomba"), c.Valor.isNull() ? QVariant() : QVariant(c.Valor));
         Conc->Status = QStringLiteral("B");
         Conc->Chamadas.clear();
-        Menu->LeConcentradorTimer();
+        Aquisicao->LeConcentradorTimer();
         EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeStatus")), c.Publica ? 1 : 0) << c.Valor.toStdString();
         EXPECT_EQ(Banco->Conta(QStringLiteral("select * from Bombas where statusbico = 'X'")), c.Publica ? 10 : 12)
             << c.Valor.toStdString();
@@ -122,27 +127,27 @@ TEST_F(Polling, FailedStatusPassShowsOneBoxAndSkipsTicksWhileItIsOpen)
     AoMostrarCaixa = [&] {
         // The box's own loop delivers ticks; they must not read the
         // concentrator nor open another box.
-        EXPECT_TRUE(Menu->LeConcentrador->isActive());
+        EXPECT_TRUE(Aquisicao->LeConcentrador->isActive());
         const int antes = Conc->Chamadas.size();
-        Menu->LeConcentradorTimer();
-        Menu->LeConcentradorTimer();
+        Aquisicao->LeConcentradorTimer();
+        Aquisicao->LeConcentradorTimer();
         chamadasDurante = Conc->Chamadas.size() - antes;
     };
-    Menu->LeConcentradorTimer();
+    Aquisicao->LeConcentradorTimer();
     EXPECT_EQ(CaixasErro, QStringList{QStringLiteral("sem resposta")});
     EXPECT_EQ(chamadasDurante, 0);
 
     // Once closed, polling goes on as before.
     Conc->Fila << Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), 1);
-    Menu->LeConcentradorTimer();
+    Aquisicao->LeConcentradorTimer();
     EXPECT_EQ(CaixasErro.size(), 1);
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 1);
-    EXPECT_TRUE(Menu->LeConcentrador->isActive());
+    EXPECT_TRUE(Aquisicao->LeConcentrador->isActive());
 }
 
 TEST_F(Polling, ThePendingFuelingIsReadBeforeTheStatus)
 {
     Conc->Status = QStringLiteral("L");
-    Menu->LeConcentradorTimer();
+    Aquisicao->LeConcentradorTimer();
     EXPECT_EQ(Conc->Chamadas, (QStringList{QStringLiteral("GetLeAbastecimento"), QStringLiteral("GetLeStatus")}));
 }

@@ -9,8 +9,8 @@
 #include "DialogosRoteiro.h"
 #include "Erro.h"
 #include "Formatos.h"
-#include "Logs.h"
-#include "MenuPrin.h"
+#include "ArquivosLog.h"
+#include "Aquisicao.h"
 #include "Pendentes.h"
 #include "Relogio.h"
 #include "Servidor.h"
@@ -65,7 +65,7 @@ protected:
             Inicial.Status = Conc->Status;
             Conc = &Inicial;
         }
-        Menu.reset();
+        Aquisicao.reset();
     }
 
     void CriaJanela()
@@ -73,18 +73,18 @@ protected:
         FechaJanela();
         TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Pasta.path(), Pasta.path());
         a.MostraErroAplicacao = [this](const QString& m) { CaixasErro << m; };
-        Menu = std::make_unique<TMenuPrin>(a);
-        Configura(*Menu->CnBralvex);
-        Menu->CnBralvex->Abre();
-        LigaDataSets(Menu.get(), Menu->CnBralvex);
-        Menu->ParaPosto->Abre();
-        Menu->SequenciaAbast->Abre();
+        Aquisicao = std::make_unique<TAquisicao>(a);
+        Configura(*Aquisicao->CnBralvex);
+        Aquisicao->CnBralvex->Abre();
+        LigaDataSets(Aquisicao.get(), Aquisicao->CnBralvex);
+        Aquisicao->ParaPosto->Abre();
+        Aquisicao->SequenciaAbast->Abre();
         auto c = std::make_unique<TConcentradorRoteiro>();
         c->PorId = Inicial.PorId;
         c->Fila = Inicial.Fila;
         c->Status = Inicial.Status;
         Conc = c.get();
-        Menu->Concentrador = std::move(c);
+        Aquisicao->Concentrador = std::move(c);
     }
 
     // Read through a connection of the test's own, opened afresh.
@@ -103,9 +103,9 @@ protected:
 
     QStringList Erros() const
     {
-        QFile f(Menu->Logs().ArquivoErro());
+        QFile f(Aquisicao->Logs().ArquivoErro());
         if (!f.open(QIODevice::ReadOnly)) return {};
-        const int prefixo = int(Menu->Logs().LinhaErro(QString()).size());
+        const int prefixo = int(Aquisicao->Logs().LinhaErro(QString()).size());
         QStringList mensagens;
         for (const QString& l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             mensagens << l.mid(prefixo);
@@ -135,7 +135,7 @@ protected:
     TRelogioFixo Relogio{QDateTime(QDate(2023, 12, 8), QTime(14, 5, 33))};
     TDialogosRoteiro Dialogos;
     QStringList CaixasErro;
-    std::unique_ptr<TMenuPrin> Menu;
+    std::unique_ptr<TAquisicao> Aquisicao;
     std::unique_ptr<TConexao> Verificacao;
     TConcentradorRoteiro Inicial;
     TConcentradorRoteiro* Conc = &Inicial;
@@ -153,11 +153,11 @@ TEST_F(Queda, FuelingFailedWhileServerIsAwayIsReadBackByIdAndStoredOnce)
     Conc->Fila << Abastecimento(1, QStringLiteral("10:00:00")) << Abastecimento(2, QStringLiteral("10:01:00"))
                << Abastecimento(3, QStringLiteral("10:02:00"));
     CriaJanela();
-    Menu->LeConcentradorTimer();
+    Aquisicao->LeConcentradorTimer();
     ASSERT_EQ(Armazenados(), QList<qint32>{1});
 
     Servidor->Para();
-    Menu->LeConcentradorTimer();   // takes ID 2, which cannot be stored
+    Aquisicao->LeConcentradorTimer();   // takes ID 2, which cannot be stored
 
     // The intake's own error path, as before.
     ASSERT_EQ(Dialogos.Mostrados.size(), 1);
@@ -170,25 +170,25 @@ TEST_F(Queda, FuelingFailedWhileServerIsAwayIsReadBackByIdAndStoredOnce)
     EXPECT_TRUE(dialogo.endsWith(cr + QStringLiteral("Feche o sistema de conexão com o concentrador e o reinicie novamente!")));
     EXPECT_EQ(Contem(Erros(), QStringLiteral("Erro ao ler abastecimento: Erro ao tentar gravar o abastecimento ")), 1);
     // And on top of it: remembered, on disk.
-    ASSERT_EQ(Menu->Pendentes().Lista().size(), 1);
-    EXPECT_EQ(Menu->Pendentes().Lista()[0].Id, 2);
+    ASSERT_EQ(Aquisicao->Pendentes().Lista().size(), 1);
+    EXPECT_EQ(Aquisicao->Pendentes().Lista()[0].Id, 2);
     EXPECT_TRUE(TextoPendentes().contains("\n2;-1\n")) << TextoPendentes().toStdString();
     EXPECT_EQ(Contem(Erros(), QStringLiteral("o abastecimento ID 2 fica pendente")), 1);
 
     // While the server is away no tick takes a fueling, shows a dialog or
     // opens an error box (status publishing is on in the demo station).
-    for (int i = 0; i < 3; ++i) Menu->LeConcentradorTimer();
+    for (int i = 0; i < 3; ++i) Aquisicao->LeConcentradorTimer();
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 2);
     EXPECT_EQ(Dialogos.Mostrados.size(), 1);
     EXPECT_TRUE(CaixasErro.isEmpty()) << CaixasErro.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Contem(Erros(), QStringLiteral("Tentativa de reconexão ao banco de dados falhou")), 1);
-    EXPECT_TRUE(Menu->LeConcentrador->isActive());
+    EXPECT_TRUE(Aquisicao->LeConcentrador->isActive());
 
     Servidor->Inicia();
-    Menu->LeConcentradorTimer();   // reconnects and reads ID 2 back
+    Aquisicao->LeConcentradorTimer();   // reconnects and reads ID 2 back
     EXPECT_EQ(Conc->Conta(QStringLiteral("FLeRegistro 2")), 1);
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 2);
-    EXPECT_TRUE(Menu->Pendentes().Vazia());
+    EXPECT_TRUE(Aquisicao->Pendentes().Vazia());
     EXPECT_FALSE(QFile::exists(ArquivoPendentes()));
     EXPECT_EQ(Armazenados(), (QList<qint32>{1, 2}));
     const QStringList erros = Erros();
@@ -196,8 +196,8 @@ TEST_F(Queda, FuelingFailedWhileServerIsAwayIsReadBackByIdAndStoredOnce)
         << erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Contem(erros, QStringLiteral("Abastecimento pendente ID 2 relido do concentrador e gravado")), 1);
 
-    Menu->LeConcentradorTimer();   // normal polling again
-    Menu->LeConcentradorTimer();
+    Aquisicao->LeConcentradorTimer();   // normal polling again
+    Aquisicao->LeConcentradorTimer();
     EXPECT_EQ(Armazenados(), (QList<qint32>{1, 2, 3}));
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 4);
     EXPECT_EQ(Dialogos.Mostrados.size(), 1);
@@ -209,17 +209,17 @@ TEST_F(Queda, ServerLostWhileIdleStopsTakingFuelingsWithoutAnErrorBox)
     Conc->Status = QStringLiteral("LLLLLLLL");
     CriaJanela();
     Servidor->Para();
-    Menu->LeConcentradorTimer();   // nothing waiting; status publishing finds the server gone
+    Aquisicao->LeConcentradorTimer();   // nothing waiting; status publishing finds the server gone
     Conc->Fila << Abastecimento(4, QStringLiteral("11:00:00"));
-    Menu->LeConcentradorTimer();
-    Menu->LeConcentradorTimer();
+    Aquisicao->LeConcentradorTimer();
+    Aquisicao->LeConcentradorTimer();
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);
     EXPECT_TRUE(CaixasErro.isEmpty()) << CaixasErro.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
-    EXPECT_TRUE(Menu->Pendentes().Vazia());
+    EXPECT_TRUE(Aquisicao->Pendentes().Vazia());
 
     Servidor->Inicia();
-    Menu->LeConcentradorTimer();
+    Aquisicao->LeConcentradorTimer();
     EXPECT_EQ(Armazenados(), QList<qint32>{4});
     EXPECT_TRUE(CaixasErro.isEmpty());
 }
@@ -228,14 +228,14 @@ TEST_F(Queda, PendingFuelingSurvivesARestartAndAStoredOneIsNotStoredAgain)
 {
     Conc->Fila << Abastecimento(9999, QStringLiteral("09:00:00"));
     CriaJanela();
-    Menu->LeConcentradorTimer();   // ID 9999 stored with sequence 0; the sequence becomes 1
+    Aquisicao->LeConcentradorTimer();   // ID 9999 stored with sequence 0; the sequence becomes 1
     ASSERT_EQ(Armazenados(QStringLiteral("where Sequencia = 0")), QList<qint32>{9999});
 
     Servidor->Para();
     Conc->Fila << Abastecimento(7, QStringLiteral("09:05:00"));
-    Menu->LeConcentradorTimer();   // ID 7 pending; it never reached the insert
-    ASSERT_EQ(Menu->Pendentes().Lista().size(), 1);
-    EXPECT_EQ(Menu->Pendentes().Lista()[0].Sequencia, -1);
+    Aquisicao->LeConcentradorTimer();   // ID 7 pending; it never reached the insert
+    ASSERT_EQ(Aquisicao->Pendentes().Lista().size(), 1);
+    EXPECT_EQ(Aquisicao->Pendentes().Lista()[0].Sequencia, -1);
 
     // A commit that reached the server before the answer was lost leaves the
     // fueling both stored and pending; the list is a plain file, so add it
@@ -248,16 +248,16 @@ TEST_F(Queda, PendingFuelingSurvivesARestartAndAStoredOneIsNotStoredAgain)
 
     Servidor->Inicia();
     CriaJanela();
-    ASSERT_EQ(Menu->Pendentes().Lista().size(), 2);
+    ASSERT_EQ(Aquisicao->Pendentes().Lista().size(), 2);
     EXPECT_EQ(Contem(Erros(), QStringLiteral("2 abastecimento(s) pendente(s) de uma queda anterior")), 1);
 
-    for (int i = 0; i < 3; ++i) Menu->LeConcentradorTimer();
+    for (int i = 0; i < 3; ++i) Aquisicao->LeConcentradorTimer();
     EXPECT_EQ(Conc->Conta(QStringLiteral("FLeRegistro 7")), 1);
     EXPECT_EQ(Conc->Conta(QStringLiteral("FLeRegistro 9999")), 0);
     EXPECT_EQ(Armazenados(QStringLiteral("where Sequencia = 0")), QList<qint32>{9999});
     EXPECT_EQ(Armazenados(QStringLiteral("where Sequencia = 1")), QList<qint32>{7});
     EXPECT_EQ(Contem(Erros(), QStringLiteral("Abastecimento pendente ID 9999 já estava gravado (Sequencia 0)")), 1);
-    EXPECT_TRUE(Menu->Pendentes().Vazia());
+    EXPECT_TRUE(Aquisicao->Pendentes().Vazia());
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);   // the third tick polls again
 }
 

@@ -29,7 +29,7 @@ TEST(CodigosDoCanal, GivesTheRowOfTheCode)
         {QString(), vazio},
     };
     for (const auto& c : casos) {
-        const TCanal canal = TMenuPrin::CodigosDoCanal(c.Codigo);
+        const TCanal canal = TAquisicao::CodigosDoCanal(c.Codigo);
         EXPECT_EQ(QStringList(std::begin(canal.Codigos), std::end(canal.Codigos)), c.Esperado) << c.Codigo.toStdString();
     }
 }
@@ -70,7 +70,7 @@ TEST_F(StatusBicos, EachPositionWritesItsFourAddresses)
     for (const auto& c : casos) {
         Banco->Executa(QStringLiteral("update Bombas set statusbico = 'X'"));
         Conc->Status = c.Status;
-        Menu->PublicaStatusBicos();
+        Aquisicao->PublicaStatusBicos();
         QMap<QString, QString> esperado;
         for (const QString& b : Letras().keys()) esperado.insert(b, c.Mudados.value(b, QStringLiteral("X")));
         EXPECT_EQ(Letras(), esperado) << c.Status.toStdString();
@@ -83,7 +83,7 @@ TEST_F(StatusBicos, PositionsBeyondTheTableTouchNoNozzle)
     // Nozzle 012 is not on the concentrator: its address is an empty text.
     Banco->Executa(QStringLiteral("update Bombas set CodConcentrador = '' where CodBico = '012'"));
     Conc->Status = QString(48, QLatin1Char('B'));
-    Menu->PublicaStatusBicos();
+    Aquisicao->PublicaStatusBicos();
     const QMap<QString, QString> letras = Letras();
     EXPECT_EQ(letras.value(QStringLiteral("012")), QStringLiteral("X"));
     EXPECT_EQ(letras.value(QStringLiteral("001")), QStringLiteral("B"));
@@ -105,7 +105,7 @@ TEST_F(StatusBicosRecusados, FirstFailedUpdateLogsItsPositionAndStopsThePass)
     Conc->Status = QStringLiteral("LLLLLLEL");
     QString levantado;
     try {
-        Menu->PublicaStatusBicos();
+        Aquisicao->PublicaStatusBicos();
     } catch (const EErro& e) {
         levantado = e.Mensagem();
     }

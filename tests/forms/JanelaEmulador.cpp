@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <QToolButton>
 
 void JanelaComEmulador::SetUp()
 {
@@ -25,15 +26,15 @@ void JanelaComEmulador::SetUp()
     a.CriaConcentrador = [this] { return CriaDriver(); };
     a.MostraErroAplicacao = [this](const QString& m) {
         ErrosAplicacao << m;
-        PollingNoErro << (Janela && Janela->LeConcentrador->isActive());
+        PollingNoErro << (Janela && Janela->Aquisicao().LeConcentrador->isActive());
     };
     Janela = std::make_unique<TMenuPrin>(a);
     Janela->FormCreate();
     ASSERT_FALSE(Janela->FimSolicitado()) << Dialogos.Textos().join(QStringLiteral(" | ")).toStdString();
-    ASSERT_TRUE(Janela->LeConcentrador->isActive());
+    ASSERT_TRUE(Janela->Aquisicao().LeConcentrador->isActive());
     // Polling runs only where a test lets it: a tick would take the queued
     // fuelings off before a capture could ask for them.
-    Janela->LeConcentrador->stop();
+    Janela->Aquisicao().LeConcentrador->stop();
 }
 
 std::unique_ptr<TConcentrador> JanelaComEmulador::CriaDriver()
@@ -47,6 +48,13 @@ void JanelaComEmulador::TearDown()
     Janela.reset();
     Emulador.reset();
     TesteComBancoDemo::TearDown();
+}
+
+QToolButton* JanelaComEmulador::Botao(const char* nome) const
+{
+    auto* botao = Janela->findChild<QToolButton*>(QString::fromLatin1(nome));
+    if (!botao) ADD_FAILURE() << "no toolbar button " << nome;
+    return botao;
 }
 
 void JanelaComEmulador::Fecha()

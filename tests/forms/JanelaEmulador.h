@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QToolButton;
 class TConcentrador;
 
 class JanelaComEmulador : public TesteComBancoDemo {
@@ -22,6 +23,9 @@ protected:
     virtual QString CenarioExtra() const { return QString(); }
     // The driver the window starts with: by default the real library.
     virtual std::unique_ptr<TConcentrador> CriaDriver();
+
+    // A toolbar button, found by its name as the operator's tools would.
+    QToolButton* Botao(const char* nome) const;
 
     // Closes the window as "&Sair" does, if the test has not ended it.
     void Fecha();

@@ -33,7 +33,7 @@ protected:
     {
         JanelaComEmulador::SetUp();
         if (HasFatalFailure()) return;
-        Dialogos.AoMostrar = [this](const TDialogoMostrado&) { PollingNoDialogo << Janela->LeConcentrador->isActive(); };
+        Dialogos.AoMostrar = [this](const TDialogoMostrado&) { PollingNoDialogo << Janela->Aquisicao().LeConcentrador->isActive(); };
         TNumEdit::DefineBipePadrao([this] { ++Bipes; });
     }
     void TearDown() override
@@ -59,16 +59,16 @@ protected:
                     QTest::keyClicks(f->edtIDAbast, digitado);
                 // Polling runs while the operator types; its next tick is a
                 // second away, far beyond the click.
-                Janela->LeConcentrador->start();
+                Janela->Aquisicao().LeConcentrador->start();
                 QTest::mouseClick(f->BtOk, Qt::LeftButton);
-                EXPECT_TRUE(Janela->LeConcentrador->isActive()) << "polling stayed off after a capture";
-                Janela->LeConcentrador->stop();
+                EXPECT_TRUE(Janela->Aquisicao().LeConcentrador->isActive()) << "polling stayed off after a capture";
+                Janela->Aquisicao().LeConcentrador->stop();
                 EXPECT_TRUE(f->isVisible()) << "a capture closed the form";
             }
             if (depois) depois(f);
             QTest::mouseClick(f->BtCancelar, Qt::LeftButton);
         });
-        Janela->btnCapAbast->click();
+        Botao("btnCapAbast")->click();
     }
     int Gravados() { return Banco->Conta(QStringLiteral("select * from MvAbast")); }
 
@@ -137,7 +137,7 @@ TEST_F(Captura, AnIdAlreadyStoredFailsInTheIntakeAndSaysSo)
 {
     // Polling delivers and stores fueling 17 first.
     Janela->LeConcentradorTimer();
-    Janela->LeConcentrador->stop();
+    Janela->Aquisicao().LeConcentrador->stop();
     ASSERT_EQ(Gravados(), 1);
     Dialogos.Mostrados.clear();
 
@@ -180,7 +180,7 @@ protected:
     {
         JanelaComEmulador::SetUp();
         if (HasFatalFailure()) return;
-        Janela->LeConcentrador->start();
+        Janela->Aquisicao().LeConcentrador->start();
         // The operator takes a minute and a half to answer.
         Dialogos.AoMostrar = [this](const TDialogoMostrado&) { Relogio.Avanca(90); };
     }
@@ -189,11 +189,11 @@ protected:
 TEST_F(AcertoRelogio, NoLeavesTheConcentratorAndTheProgramAsTheyWere)
 {
     Dialogos.Respostas = {false};
-    Janela->SpeedButton2->click();
+    Botao("SpeedButton2")->click();
     EXPECT_EQ(Dialogos.Textos(), QStringList{PerguntaEsperada()});
     EXPECT_EQ(Dialogos.Mostrados[0].Botoes, TBotoesDialogo::SimNao);
     EXPECT_EQ(RelogioDoEmulador(), QDateTime(QDate(2003, 2, 1), QTime(10, 0)));
-    EXPECT_TRUE(Janela->LeConcentrador->isActive());
+    EXPECT_TRUE(Janela->Aquisicao().LeConcentrador->isActive());
     EXPECT_TRUE(ProcessoTemAberto(Emulador->Dispositivo()));
 }
 
@@ -201,10 +201,10 @@ TEST_F(AcertoRelogio, YesSetsTheConcentratorClockAndEndsTheProgram)
 {
     Dialogos.Respostas = {true};
     ASSERT_TRUE(ProcessoTemAberto(Emulador->Dispositivo()));
-    EXPECT_TRUE(ProgramaTermina([this] { Janela->SpeedButton2->click(); }));
+    EXPECT_TRUE(ProgramaTermina([this] { Botao("SpeedButton2")->click(); }));
     Fechada = true;
     EXPECT_EQ(Dialogos.Textos(), (QStringList{PerguntaEsperada(), QStringLiteral("Data/Hora sincronizada com sucesso!")}));
-    EXPECT_FALSE(Janela->LeConcentrador->isActive());
+    EXPECT_FALSE(Janela->Aquisicao().LeConcentrador->isActive());
     EXPECT_FALSE(ProcessoTemAberto(Emulador->Dispositivo())) << "the serial port is still open";
     EXPECT_LE(qAbs(RelogioDoEmulador().secsTo(QDateTime::currentDateTime())), 60);
     EXPECT_TRUE(ErrosAplicacao.isEmpty());
@@ -222,10 +222,10 @@ protected:
 TEST_F(AcertoRelogioComFalha, AnErrorIsShownAndTheProgramKeepsRunning)
 {
     Dialogos.Respostas = {true};
-    Janela->SpeedButton2->click();
+    Botao("SpeedButton2")->click();
     EXPECT_EQ(Dialogos.Textos(), QStringList{PerguntaEsperada()});
     EXPECT_EQ(ErrosAplicacao, QStringList{QStringLiteral("Sem resposta do concentrador")});
-    EXPECT_TRUE(Janela->LeConcentrador->isActive());
+    EXPECT_TRUE(Janela->Aquisicao().LeConcentrador->isActive());
     EXPECT_FALSE(Janela->FimSolicitado());
 }
 
@@ -237,7 +237,7 @@ protected:
     QString Status()
     {
         QString s;
-        Janela->Concentrador->GetLeStatus(s);
+        Janela->Aquisicao().Concentrador->GetLeStatus(s);
         return s;
     }
 };
@@ -259,7 +259,7 @@ TEST_F(Bloqueio, TheToolbarFormBlocksAndReleasesAtTheConcentrator)
         QTest::keyClick(f->GridBombas, Qt::Key_Space);
         QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
     });
-    Janela->SpeedButton3->click();
+    Botao("SpeedButton3")->click();
     const QString status = Status();
     EXPECT_EQ(status.mid(0, 1), QStringLiteral("L")) << status.toStdString();
     EXPECT_EQ(status.mid(6, 1), QStringLiteral("B")) << status.toStdString();

@@ -1,8 +1,8 @@
 #pragma once
-// The main window's environment as every window test starts it: Brazilian
+// The environment as every test of the core or the window starts it: Brazilian
 // regional settings, a fixed clock, scripted dialogs, no tray. Each test then
 // sets what it watches (error boxes, the driver, waits).
-#include "MenuPrin.h"
+#include "Aquisicao.h"
 
 inline TAmbiente AmbienteDeTeste(const TRelogio& relogio, TDialogos& dialogos, const QString& pastaPrograma,
                                  const QString& pastaAtual)

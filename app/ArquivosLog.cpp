@@ -1,0 +1,94 @@
+#include "ArquivosLog.h"
+#include "Erro.h"
+#include "Texto.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+
+namespace {
+// A nested message loop (a dialog shown while a line is being written) may
+// start a second write to the same file; each file has its own flag so an
+// error line never waits for an activity line.
+bool LogOcupado = false;
+bool ErroOcupado = false;
+
+class TBandeira {
+public:
+    explicit TBandeira(bool& b) : B(b)
+    {
+        while (B) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        B = true;
+    }
+    ~TBandeira() { B = false; }
+    bool& B;
+};
+}  // namespace
+
+TArquivosLog::TArquivosLog(QString pastaPrograma, const TFormatos& formatos, const TRelogio& relogio, QObject* pai)
+    : QObject(pai), PastaPrograma(std::move(pastaPrograma)), Formatos(formatos), Relogio(relogio)
+{
+}
+
+QString TArquivosLog::ArquivoLogDoDia() const
+{
+    const QString data = SubstituiTexto(DataDeHoje(), QStringLiteral("/"), QString());
+    return QDir(PastaPrograma).filePath(QStringLiteral("LogZentroq") + data);
+}
+
+QString TArquivosLog::DataDeHoje() const { return Formatos.FormataData(Relogio.Agora().date()); }
+
+QString TArquivosLog::ArquivoErro() const { return QDir(PastaPrograma).filePath(QStringLiteral("LogErroConcentrador")); }
+
+QString TArquivosLog::LinhaLog(const QString& data, const QString& hora, const QString& codBico, double litros,
+                               double valor, double precoUnit, const QString& sequencia, const QString& id,
+                               const QString& codigoConcentrador) const
+{
+    return QStringLiteral(" ") + data + QStringLiteral("   ") + hora + QStringLiteral("   ") + codBico
+           + QStringLiteral("   ") + FormataValor(QStringLiteral("#,##0.000"), litros, Formatos)
+           + QStringLiteral("     ") + FormataValor(QStringLiteral("##0.000"), precoUnit, Formatos)
+           + QStringLiteral("  ") + FormataValor(QStringLiteral("##,##0.00"), valor, Formatos)
+           + QStringLiteral("   ") + ZerosEsquerda(sequencia, 3) + QStringLiteral("  ") + ZerosEsquerda(id, 4)
+           + QStringLiteral("   ") + codigoConcentrador;
+}
+
+QString TArquivosLog::LinhaErro(const QString& mensagem) const
+{
+    const QDateTime agora = Relogio.Agora();
+    const QDate d = agora.date();
+    const QString data = QStringLiteral("%1%2%3%4%5")
+                             .arg(d.day(), 2, 10, QChar('0'))
+                             .arg(Formatos.SeparadorData)
+                             .arg(d.month(), 2, 10, QChar('0'))
+                             .arg(Formatos.SeparadorData)
+                             .arg(d.year() % 100, 2, 10, QChar('0'));
+    return data + QChar(' ') + Formatos.FormataHora(agora.time()) + QChar(' ') + mensagem;
+}
+
+void TArquivosLog::AcrescentaLinha(const QString& arquivo, const QString& linha)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw EErro(QStringLiteral("Erro de entrada/saída ao abrir o arquivo %1: %2").arg(arquivo, f.errorString()));
+    const QByteArray bytes = (linha + QStringLiteral("\r\n")).toUtf8();
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        throw EErro(QStringLiteral("Erro de entrada/saída ao gravar o arquivo %1: %2").arg(arquivo, f.errorString()));
+    f.close();
+}
+
+void TArquivosLog::RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros,
+                               double valor, double precoUnit, const QString& sequencia, const QString& id,
+                               const QString& codigoConcentrador)
+{
+    TBandeira ocupado(LogOcupado);
+    const QString linha = LinhaLog(data, hora, codBico, litros, valor, precoUnit, sequencia, id, codigoConcentrador);
+    AcrescentaLinha(ArquivoLogDoDia(), linha);
+    emit LinhaRegistrada(linha);
+}
+
+void TArquivosLog::RegistraErro(const QString& mensagem)
+{
+    TBandeira ocupado(ErroOcupado);
+    AcrescentaLinha(ArquivoErro(), LinhaErro(mensagem));
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The two plain-text logs beside the program: one fixed-column activity line
+// per fueling (a file per day), and one dated line per error. Files are
+// opened, written and closed for every line so other programs can read them
+// at any time. Whoever shows the activity on screen follows LinhaRegistrada.
+#include "Formatos.h"
+#include "Relogio.h"
+
+#include <QObject>
+#include <QString>
+
+class TArquivosLog : public QObject {
+    Q_OBJECT
+public:
+    TArquivosLog(QString pastaPrograma, const TFormatos& formatos, const TRelogio& relogio,
+                 QObject* pai = nullptr);
+
+    // Raise EErro when the file cannot be written; nothing is announced then.
+    void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros,
+                     double valor, double precoUnit, const QString& sequencia, const QString& id,
+                     const QString& codigoConcentrador);
+    void RegistraErro(const QString& mensagem);
+
+    QString LinhaLog(const QString& data, const QString& hora, const QString& codBico, double litros,
+                     double valor, double precoUnit, const QString& sequencia, const QString& id,
+                     const QString& codigoConcentrador) const;
+    QString LinhaErro(const QString& mensagem) const;
+    QString ArquivoLogDoDia() const;   // full path, named by today's date
+    QString ArquivoErro() const;
+    QString DataDeHoje() const;        // the short date, as the header shows it
+
+signals:
+    // An activity line is in today's file.
+    void LinhaRegistrada(const QString& linha);
+
+private:
+    void AcrescentaLinha(const QString& arquivo, const QString& linha);
+
+    QString PastaPrograma;
+    TFormatos Formatos;
+    const TRelogio& Relogio;
+};
