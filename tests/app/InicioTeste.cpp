@@ -354,6 +354,25 @@ TEST_F(Inicio, SairFechaAPortaEMostrarTrocaDicaETitulo)
     EXPECT_EQ(Filho<QMenu>(*j, "PopupMenu1")->actions()[1]->text(), QStringLiteral("&Sair"));
 }
 
+TEST_F(Inicio, JanelaMostraOQueONucleoAnuncia)
+{
+    auto j = Cria();
+    j->MontaCabecalho();
+    j->Aquisicao().RegistraLog("08/12/2023", "14:05:33", "001", 12.345, 72.82, 5.899, "12", "345", "010");
+    EXPECT_EQ(Filho<QPlainTextEdit>(*j, "VisualizaLog")->toPlainText(),
+              QStringLiteral(" 08/12/2023   14:05:33   001      12,345       5,899      72,82   012  0345   010"));
+    EXPECT_EQ(Filho<QLabel>(*j, "StatusPainel1")->text(), QStringLiteral("Total de Abastecimentos: 1"));
+
+    j->Aquisicao().AnimaStatus();
+    EXPECT_EQ(Filho<QLabel>(*j, "StatusPainel0")->text(), QStringLiteral(" Procurando Abastecimentos."));
+
+    // An intake that is about to show its error asks for the window first.
+    ASSERT_FALSE(j->isVisible());
+    emit j->Aquisicao().JanelaSolicitada();
+    EXPECT_TRUE(j->isVisible());
+    j->hide();
+}
+
 TEST_F(Inicio, PainelDoLogMostraOArquivoDeHoje)
 {
     {
