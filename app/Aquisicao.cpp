@@ -156,6 +156,10 @@ void TAquisicao::AbreBanco()
             CnBralvex->Params.Define(QStringLiteral("DataBase"), arquivo.LeTexto(secao, QStringLiteral("CAMINHO")));
             CnBralvex->Params.Define(QStringLiteral("User_Name"), arquivo.LeTexto(secao, QStringLiteral("USUARIO")));
             CnBralvex->Params.Define(QStringLiteral("Password"), arquivo.LeTexto(secao, QStringLiteral("SENHA")));
+            // Not one of the station's own keys: an integrator's way to let the
+            // program wait longer (or not at all) for another program's lock.
+            CnBralvex->Params.Define(QStringLiteral("EsperaBloqueio"),
+                                     arquivo.LeTexto(secao, QStringLiteral("ESPERABLOQUEIO")));
         } else {
             CnBralvex->Fecha();
             if (!Ambiente.Aliases) throw EErro(QStringLiteral("Nenhum arquivo caminho.ini e nenhum alias de banco de dados configurado."));

@@ -4,15 +4,23 @@
 
 #include "Concentrador.h"
 #include "Conexao.h"
+#include "Consulta.h"
 #include "Erro.h"
 #include "Texto.h"
+#include "Transacao.h"
 
 #include <QHash>
-#include <QSqlQuery>
+#include <QList>
+#include <QVariant>
 
 namespace {
 const QString SqlStatus = QStringLiteral(
     "UPDATE BOMBAS SET BOMBAS.statusbico = :PStatusBico Where BOMBAS.codconcentrador = :PCodConcentrador");
+
+// Every nozzle on the concentrator with its letter; a station has a few
+// dozen, and reading them all costs less than naming the ones concerned.
+const QString SqlLeitura = QStringLiteral(
+    "Select BOMBAS.codconcentrador, BOMBAS.statusbico From BOMBAS Where BOMBAS.codconcentrador Is Not Null");
 
 const QString LetrasPublicadas = QStringLiteral("ABCEFLP");
 
@@ -57,11 +65,12 @@ void TAquisicao::PublicaStatusBicos()
     QString status;
     Concentrador->GetLeStatus(status);
 
-    // One statement for the whole pass; only its two values change between
-    // executions. It is prepared on the first update so that a connection
-    // that cannot be reached is reported against the position it stopped.
-    QSqlQuery atualiza;
-    bool preparado = false;
+    struct TPosicao {
+        int Numero;
+        QString Letra;
+        TCanal Canal;
+    };
+    QList<TPosicao> posicoes;
     for (int p = 1; p <= status.size(); ++p) {
         const QChar letra = status.at(p - 1);
         if (!LetrasPublicadas.contains(letra)) continue;
@@ -70,22 +79,77 @@ void TAquisicao::PublicaStatusBicos()
         // update with an empty address would stamp the letter on every
         // nozzle that is not on the concentrator at all.
         if (canal.Codigos[0].isEmpty()) continue;
-        for (const QString& codigo : canal.Codigos) {
+        posicoes.append({p, QString(letra), canal});
+    }
+    if (posicoes.isEmpty()) return;
+
+    // The whole pass is one transaction that writes only the nozzles whose
+    // letter differs from what the table holds, so an idle station costs
+    // the shared server one read a tick instead of a commit per nozzle. The
+    // table ends as if every letter had been written: a letter another
+    // program put in its place is written back.
+    auto falha = [this](int posicao, const EErro& e) {
+        RegistraErro(QStringLiteral("Erro ao tentar gravar status do bico ") + ZerosEsquerda(QString::number(posicao), 2));
+        throw EErro(QStringLiteral("Erro ao tentar gravar o status do bico") + e.Mensagem(), e);
+    };
+    // A form that holds a transaction open owns it; the pass then writes
+    // inside it, as it always has, and leaves its end to the form.
+    const bool propria = CnBralvex->TransacoesAtivas() == 0;
+    QHash<QString, QList<QVariant>> atuais;   // address, blanks on the right dropped -> letters
+    try {
+        IniciaTransacao(*CnBralvex);
+        TConsulta leitura;
+        leitura.DefineConexao(CnBralvex);
+        leitura.DefineSql(SqlLeitura);
+        leitura.Abre();
+        for (leitura.Primeiro(); !leitura.Eof(); leitura.Proximo()) {
+            QString codigo = leitura.Campo(QStringLiteral("codconcentrador")).toString();
+            // The table's own comparison ignores blanks on the right.
+            while (codigo.endsWith(QLatin1Char(' '))) codigo.chop(1);
+            atuais[codigo].append(leitura.Campo(QStringLiteral("statusbico")));
+        }
+    } catch (const EErro& e) {
+        if (propria) {
             try {
-                if (!preparado) {
-                    CnBralvex->Abre();
-                    atualiza = QSqlQuery(CnBralvex->Banco());
-                    if (!atualiza.prepare(SqlStatus)) throw EErro(CnBralvex->Falha(atualiza.lastError()));
-                    preparado = true;
-                }
-                atualiza.bindValue(QStringLiteral(":PStatusBico"), QString(letra));
-                atualiza.bindValue(QStringLiteral(":PCodConcentrador"), codigo);
-                if (!atualiza.exec()) throw EErro(CnBralvex->Falha(atualiza.lastError()));
-            } catch (const EErro& e) {
-                RegistraErro(QStringLiteral("Erro ao tentar gravar status do bico ")
-                             + ZerosEsquerda(QString::number(p), 2));
-                throw EErro(QStringLiteral("Erro ao tentar gravar o status do bico") + e.Mensagem());
+                CancelaTransacao(*CnBralvex);
+            } catch (const EErro&) {
             }
         }
+        falha(posicoes.first().Numero, e);
+    }
+
+    TConsulta atualiza;
+    atualiza.DefineConexao(CnBralvex);
+    atualiza.DefineSql(SqlStatus);
+    int primeiraGravada = 0;
+    for (const TPosicao& p : posicoes) {
+        for (const QString& codigo : p.Canal.Codigos) {
+            const auto linhas = atuais.constFind(codigo);
+            if (linhas == atuais.cend()) continue;   // no nozzle has this address: the update would touch nothing
+            bool difere = false;
+            for (const QVariant& atual : *linhas) difere = difere || atual.isNull() || atual.toString() != p.Letra;
+            if (!difere) continue;
+            try {
+                atualiza.ParametroTexto(QStringLiteral("PStatusBico"), p.Letra);
+                atualiza.ParametroTexto(QStringLiteral("PCodConcentrador"), codigo);
+                atualiza.Executa();
+                if (!primeiraGravada) primeiraGravada = p.Numero;
+            } catch (const EErro& e) {
+                // What was written before the failure stays written.
+                if (propria) {
+                    try {
+                        ConfirmaTransacao(*CnBralvex);
+                    } catch (const EErro&) {
+                    }
+                }
+                falha(p.Numero, e);
+            }
+        }
+    }
+    if (!propria) return;
+    try {
+        ConfirmaTransacao(*CnBralvex);
+    } catch (const EErro& e) {
+        falha(primeiraGravada ? primeiraGravada : posicoes.first().Numero, e);
     }
 }

@@ -16,8 +16,6 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -101,40 +99,25 @@ public:
 // auto-commit on the core's own connection: the least a fueling can cost.
 class TInsercaoNua {
 public:
-    explicit TInsercaoNua(TConexao& conexao) : Q(conexao.Banco())
-    {
-        if (!Q.prepare(QStringLiteral(
-                "insert into MvAbast (Data, Hora, CodBico, Combustivel, Litragem, Valor, CodProd, CodGrade, CodFid, "
-                "PrecoUnit, Desconto, Emitido, Id, Sequencia, EncerranteFinal) values (:PData, :PHora, :PCodBico, "
-                ":PCombustivel, :PLitragem, :PValor, :PCodProd, :PCodGrade, :PCodFid, :PPrecoUnit, :PDesconto, "
-                ":PEmitido, :PId, :PSequencia, :PEncerranteFinal)")))
-            throw Falha(TConexao::TextoDoErro(Q.lastError()));
-    }
+    explicit TInsercaoNua(TConexao& conexao) : Cn(conexao) {}
 
     void Insere()
     {
+        static const QString Sql = QStringLiteral(
+            "insert into MvAbast (Data, Hora, CodBico, Combustivel, Litragem, Valor, CodProd, CodGrade, CodFid, "
+            "PrecoUnit, Desconto, Emitido, Id, Sequencia, EncerranteFinal) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?)");
         const QDateTime quando = QDateTime(QDate(2031, 1, 1), QTime(0, 0)).addSecs(qint64(Feitas) * 37);
-        Q.bindValue(QStringLiteral(":PData"), quando.date());
-        Q.bindValue(QStringLiteral(":PHora"), quando.time().toString("hh:mm:ss"));
-        Q.bindValue(QStringLiteral(":PCodBico"), QStringLiteral("%1").arg(Feitas % 11 + 1, 3, 10, QLatin1Char('0')));
-        Q.bindValue(QStringLiteral(":PCombustivel"), QStringLiteral("Gasolina Comum"));
-        Q.bindValue(QStringLiteral(":PLitragem"), 20.5);
-        Q.bindValue(QStringLiteral(":PValor"), 120.75);
-        Q.bindValue(QStringLiteral(":PCodProd"), QStringLiteral("01"));
-        Q.bindValue(QStringLiteral(":PCodGrade"), QStringLiteral("01"));
-        Q.bindValue(QStringLiteral(":PCodFid"), QVariant(QMetaType::fromType<QString>()));
-        Q.bindValue(QStringLiteral(":PPrecoUnit"), 5.89);
-        Q.bindValue(QStringLiteral(":PDesconto"), 0.0);
-        Q.bindValue(QStringLiteral(":PEmitido"), QStringLiteral("N"));
-        Q.bindValue(QStringLiteral(":PId"), Feitas % 9998 + 1);
-        Q.bindValue(QStringLiteral(":PSequencia"), SequenciaDoPosto + 1 + Feitas / 9998);
-        Q.bindValue(QStringLiteral(":PEncerranteFinal"), 1000.0 + Feitas);
-        if (!Q.exec()) throw Falha(TConexao::TextoDoErro(Q.lastError()));
+        Cn.Executa(Sql, {quando.date(), quando.time().toString("hh:mm:ss"),
+                         QStringLiteral("%1").arg(Feitas % 11 + 1, 3, 10, QLatin1Char('0')),
+                         QStringLiteral("Gasolina Comum"), 20.5, 120.75, QStringLiteral("01"), QStringLiteral("01"),
+                         QVariant(QMetaType::fromType<QString>()), 5.89, 0.0, QStringLiteral("N"), Feitas % 9998 + 1,
+                         SequenciaDoPosto + 1 + Feitas / 9998, 1000.0 + Feitas});
         ++Feitas;
     }
 
 private:
-    QSqlQuery Q;
+    TConexao& Cn;
     int Feitas = 0;
 };
 
@@ -277,70 +260,100 @@ QString Status48()
     return s;
 }
 
-// The bare updates of a pass, prepared once: four addresses for each of the
-// first n positions, in the order the pass writes them.
+// The same letters one position further on: every position changes.
+QString Status48Deslocado()
+{
+    const QString s = Status48();
+    return s.mid(1) + s.left(1);
+}
+
+// What a pass that writes everything comes down to: one transaction of the
+// 128 updates of the 32 positions that have nozzle addresses, the statement
+// prepared once, each nozzle's letter changing every time.
 class TAtualizacoesNuas {
 public:
-    TAtualizacoesNuas(TConexao& conexao, int posicoes) : Q(conexao.Banco()), Letras(Status48())
-    {
-        if (!Q.prepare(QStringLiteral("UPDATE BOMBAS SET BOMBAS.statusbico = :PStatusBico "
-                                      "Where BOMBAS.codconcentrador = :PCodConcentrador")))
-            throw Falha(TConexao::TextoDoErro(Q.lastError()));
-        for (int p = 1; p <= posicoes; ++p)
-            for (int i = 0; i < 4; ++i)
-                Enderecos.append({QString(Letras.at(p - 1)),
-                                  QStringLiteral("%1").arg(p + 3 + 64 * i, 3, 10, QLatin1Char('0'))});
-    }
+    explicit TAtualizacoesNuas(TConexao& conexao) : Cn(conexao) {}
     void Passa()
     {
-        for (const auto& [letra, codigo] : Enderecos) {
-            Q.bindValue(QStringLiteral(":PStatusBico"), letra);
-            Q.bindValue(QStringLiteral(":PCodConcentrador"), codigo);
-            if (!Q.exec()) throw Falha(TConexao::TextoDoErro(Q.lastError()));
-        }
+        static const QString Sql = QStringLiteral(
+            "UPDATE BOMBAS SET BOMBAS.statusbico = ? Where BOMBAS.codconcentrador = ?");
+        const QString letras = (Vez++ % 2) ? Status48Deslocado() : Status48();
+        Cn.Inicia();
+        for (int p = 1; p <= 32; ++p)
+            for (int i = 0; i < 4; ++i)
+                Cn.Executa(Sql, {QString(letras.at(p - 1)), QStringLiteral("%1").arg(p + 3 + 64 * i, 3, 10, QLatin1Char('0'))});
+        Cn.Confirma();
     }
-    int Quantas() const { return int(Enderecos.size()); }
 
 private:
-    QSqlQuery Q;
-    QString Letras;
-    QList<QPair<QString, QString>> Enderecos;
+    TConexao& Cn;
+    int Vez = 0;
 };
 
-// The pass writes only the 32 positions that have nozzle addresses (128
-// updates); the 192 updates are the 48 positions four times each.
-void BM_StatusContraAtualizacoes(benchmark::State& estado)
+void ConferePassagem(TPosto& posto, const QString& status)
 {
-    const int posicoes = int(estado.range(0));
+    posto.Conc->Status = status;
+    posto.Aquisicao->PublicaStatusBicos();
+    // Position 7 (nozzle 010) must hold the seventh letter of what was published.
+    if (posto.Banco->Valor(QStringLiteral("select statusbico from Bombas where CodConcentrador = '010'")).toString()
+        != status.mid(6, 1))
+        throw Falha(QStringLiteral("the status pass did not write position 7"));
+}
+
+// A station where nothing changes: the pass only reads.
+void BM_StatusSemMudanca(benchmark::State& estado)
+{
     try {
         TPosto posto(std::make_unique<TBancoTeste>(TBancoTeste::Conteudo::Demo));
-        posto.Conc->Status = Status48();
-        // What is measured must be a pass that writes: position 7 (nozzle
-        // 010) gets the seventh letter, "E".
-        posto.Banco->Executa(QStringLiteral("update Bombas set statusbico = 'X'"));
-        posto.Aquisicao->PublicaStatusBicos();
-        if (posto.Banco->Valor(QStringLiteral("select statusbico from Bombas where CodConcentrador = '010'")).toString()
-            != QStringLiteral("E"))
-            throw Falha(QStringLiteral("the status pass did not write position 7"));
-        // In auto-commit the client starts a snapshot transaction when a
-        // statement is prepared and ends it at its first execution, so the
-        // bare updates run once before anybody else writes those rows.
-        TAtualizacoesNuas nuas(*posto.Aquisicao->CnBralvex, posicoes);
-        for (int i = 0; i < 5; ++i) {
-            nuas.Passa();
+        ConferePassagem(posto, Status48());
+        TConexao& cn = *posto.Aquisicao->CnBralvex;
+        const QString select = QStringLiteral("select CodConcentrador, StatusBico from Bombas");
+        auto leitura = [&] { cn.Executa(select, {}); };
+        for (int i = 0; i < 20; ++i) {
             posto.Aquisicao->PublicaStatusBicos();
+            leitura();
         }
-        const std::string titulo = "status pass of 48 positions / " + std::to_string(nuas.Quantas()) + " bare updates";
-        bancada::TPar par(titulo, "PublicaStatusBicos",
-                          std::to_string(nuas.Quantas()) + " auto-committed prepared UPDATEs", posicoes == 48 ? 1.3 : 0);
-        for (auto _ : estado) par.Turno(estado, [&] { posto.Aquisicao->PublicaStatusBicos(); }, [&] { nuas.Passa(); });
+        const quint64 antes = cn.TransacoesIniciadas();
+        posto.Aquisicao->PublicaStatusBicos();
+        bancada::AnotaContagem("transactions started by one idle status pass", double(cn.TransacoesIniciadas() - antes));
+        bancada::TPar par("status pass, nothing changed / one select of Bombas", "PublicaStatusBicos",
+                          "select of Bombas in a read-only transaction of its own", 1.5);
+        for (auto _ : estado) par.Turno(estado, [&] { posto.Aquisicao->PublicaStatusBicos(); }, leitura);
         par.Publica(estado);
         Confere(estado, posto);
     } catch (const std::exception& e) {
         estado.SkipWithError(e.what());
     }
 }
-BENCHMARK(BM_StatusContraAtualizacoes)->Arg(48)->Arg(32)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusSemMudanca)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
+
+// Every position changes at every pass.
+void BM_StatusTudoMuda(benchmark::State& estado)
+{
+    try {
+        TPosto posto(std::make_unique<TBancoTeste>(TBancoTeste::Conteudo::Demo));
+        ConferePassagem(posto, Status48());
+        ConferePassagem(posto, Status48Deslocado());
+        TAtualizacoesNuas nuas(*posto.Aquisicao->CnBralvex);
+        int vez = 0;
+        auto passagem = [&] {
+            posto.Conc->Status = (vez++ % 2) ? Status48Deslocado() : Status48();
+            posto.Aquisicao->PublicaStatusBicos();
+        };
+        for (int i = 0; i < 6; ++i) {
+            passagem();
+            nuas.Passa();
+        }
+        bancada::TPar par("status pass, every position changed / 128 bare updates in one transaction",
+                          "PublicaStatusBicos", "one transaction of 128 prepared UPDATEs", 1.3);
+        for (auto _ : estado) par.Turno(estado, passagem, [&] { nuas.Passa(); });
+        par.Publica(estado);
+        Confere(estado, posto);
+    } catch (const std::exception& e) {
+        estado.SkipWithError(e.what());
+    }
+}
+BENCHMARK(BM_StatusTudoMuda)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

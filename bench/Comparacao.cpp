@@ -72,6 +72,13 @@ void Anota(const std::string& titulo, double segundos)
     Guarda(titulo, {texto, false});
 }
 
+void AnotaContagem(const std::string& titulo, double valor)
+{
+    char texto[256];
+    std::snprintf(texto, sizeof texto, "%-58s %g", titulo.c_str(), valor);
+    Guarda(titulo, {texto, false});
+}
+
 int Executa(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);

@@ -48,6 +48,8 @@ private:
 
 // A plain figure for the summary (no ratio), in milliseconds.
 void Anota(const std::string& titulo, double segundos);
+// A plain count for the summary.
+void AnotaContagem(const std::string& titulo, double valor);
 
 double Mediana(std::vector<double> v);
 

@@ -1,23 +1,45 @@
 #pragma once
-// The program's one connection to the station database. Datasets borrow it
-// (see LigaDataSets); it owns the connection name it registered with Qt SQL
-// and gives it back on destruction, so a program that runs for months does
-// not pile up dead connection names.
+// The program's one connection to the station database, through the database
+// engine's own client library. Datasets borrow it (see LigaDataSets).
+//
+// The station's database is shared with the station's other programs, so the
+// connection attaches the way they expect: SQL dialect 1, no character set
+// conversion by the engine (text is Windows-1252 bytes, converted here and
+// nowhere else), read-committed transactions that wait for another
+// program's lock only a bounded time, and a bounded wait for a server that
+// does not answer.
+#include "Erro.h"
 #include "Parametros.h"
 
+#include <QList>
+#include <QMetaType>
 #include <QObject>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
 
 class TConexao : public QObject {
     Q_OBJECT
 public:
+    // A server that does not answer costs this long at a connect, not the
+    // client's default of minutes.
+    static constexpr int EsperaConexaoS = 10;
+    // How long a statement waits for a row another program holds locked
+    // before it fails as any refused statement does. The connection parameter
+    // "EsperaBloqueio" (whole seconds; 0 fails at once) changes it.
+    static constexpr int EsperaBloqueioPadraoS = 5;
+    // Statements kept prepared, most recently used first; the program uses
+    // about twenty distinct ones.
+    static constexpr int ComandosPreparados = 64;
+
     explicit TConexao(QObject* dono = nullptr);
     ~TConexao() override;
 
-    // "DataBase" (a file path or host:path), "User_Name", "Password".
-    // Read on every Abre; changes take effect at the next connect.
+    // "DataBase" (a file path or host:path), "User_Name", "Password",
+    // "EsperaBloqueio". Read on every Abre; changes take effect at the next
+    // connect.
     TParametros Params;
 
     // Connects with the current parameters unless already connected; raises
@@ -26,8 +48,6 @@ public:
     // Rolls back whatever transaction is still open, then disconnects.
     void Fecha();
     bool Conectado() const;
-    QSqlDatabase Banco() const;
-    QString NomeConexao() const { return Nome_; }
 
     // Started and not yet ended transactions: 0 or 1 (they do not nest).
     int TransacoesAtivas() const { return Transacoes_; }
@@ -38,24 +58,46 @@ public:
     void Confirma();
     void Cancela();
 
-    // The client's error text, in full, for a failed operation.
-    static QString TextoDoErro(const QSqlError& erro);
+    // The lock wait in force for transactions started from now on, seconds.
+    int EsperaBloqueio() const;
 
+    // Every transaction this connection started with the engine since it was
+    // made: the program's own and the one a statement takes when none is
+    // active. What the shared server sees of the program's work.
+    quint64 TransacoesIniciadas() const { return Iniciadas_; }
+
+    // What kind of failure a set of the engine's status codes reports.
+    static TNaturezaErro Classifica(const QList<qint64>& codigos);
     // True when the error says the database server cannot be reached (it went
     // away, the network dropped, it refuses connections), as opposed to a
     // database that answered and refused the statement.
-    static bool FalhaDeConexao(const QSqlError& erro);
-    // The text of a failed operation on this connection; also notes whether
-    // the failure means the connection is lost.
-    QString Falha(const QSqlError& erro);
-    // A lost connection still reports itself open and fails every statement
-    // until it is closed and opened again; only a successful connect clears it.
+    static bool FalhaDeConexao(const EErro& erro) { return erro.Natureza() == TNaturezaErro::Inacessivel; }
+    // A lost connection fails every statement until it is closed and opened
+    // again; only a successful connect clears it.
     bool Perdida() const { return Perdida_; }
     // Closes and connects again, whatever the connection reports.
     void Reconecta();
 
+    // One statement with its values in order of its "?" marks, inside the
+    // active transaction, or committed on its own when none is active.
+    // Connects first when needed. Raises EErro with the engine's text.
+    struct TResultado {
+        bool RetornaLinhas = false;
+        QStringList Campos;
+        QList<QMetaType> Tipos;
+        QList<QVariantList> Linhas;
+        int Afetadas = 0;   // rows inserted, updated or deleted
+    };
+    TResultado Executa(const QString& sql, const QVariantList& valores);
+
 private:
-    QString Nome_;
+    struct TCliente;
+    [[noreturn]] void Falha(const EErro& erro);
+    void IniciaNoCliente(bool somenteLeitura);
+    void TerminaNoCliente(bool confirma);
+
+    std::unique_ptr<TCliente> C_;
     int Transacoes_ = 0;
     bool Perdida_ = false;
+    quint64 Iniciadas_ = 0;
 };

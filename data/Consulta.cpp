@@ -4,9 +4,6 @@
 #include "Erro.h"
 #include "Formatos.h"
 
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlRecord>
 
 namespace {
 
@@ -69,16 +66,6 @@ QString Posicional(const QString& sql, QStringList* nomes)
         }
     }
     return saida;
-}
-
-// Qt SQL sends a null QString as SQL NULL, so an empty text is given a
-// non-null empty string; only ParametroNulo (a variant with no value) and
-// columns read as NULL travel as NULL.
-QVariant ParaEnvio(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QString && !v.isNull() && v.toString().isNull())
-        return QVariant(QStringLiteral(""));
-    return v;
 }
 
 bool MesmoValor(const QVariant& a, const QVariant& b)
@@ -169,15 +156,14 @@ void TConsulta::GaranteConexao()
     Conexao_->Abre();
 }
 
-QSqlQuery TConsulta::Prepara(QString& textoEnviado)
+QString TConsulta::Prepara(QVariantList& valores)
 {
     GaranteConexao();
     QStringList nomes;
-    textoEnviado = Posicional(Sql_.join(QLatin1Char('\n')), &nomes);
-    if (textoEnviado.trimmed().isEmpty())
+    const QString texto = Posicional(Sql_.join(QLatin1Char('\n')), &nomes);
+    if (texto.trimmed().isEmpty())
         throw EErro(QStringLiteral("A consulta %1 não tem comando SQL").arg(objectName()));
 
-    QVariantList valores;
     for (const QString& nome : nomes) {
         bool achou = false;
         for (const auto& p : Parametros_) {
@@ -190,49 +176,29 @@ QSqlQuery TConsulta::Prepara(QString& textoEnviado)
         if (!achou)
             throw EErro(QStringLiteral("O parâmetro %1 não tem valor").arg(nome));
     }
-
-    QSqlQuery q(Conexao_->Banco());
-    q.setForwardOnly(true);
-    if (!q.prepare(textoEnviado))
-        throw EErro(Conexao_->Falha(q.lastError()));
-    for (const QVariant& v : valores)
-        q.addBindValue(ParaEnvio(v));
-    return q;
+    return texto;
 }
 
 void TConsulta::Abre()
 {
     if (Ativa_)
         return;
-    QString texto;
-    QSqlQuery q = Prepara(texto);
-    if (!q.exec())
-        throw EErro(Conexao_->Falha(q.lastError()));
-    if (!q.isSelect())
+    QVariantList valores;
+    const QString texto = Prepara(valores);
+    TConexao::TResultado r = Conexao_->Executa(texto, valores);
+    if (!r.RetornaLinhas)
         throw EErro(QStringLiteral("O comando da consulta %1 não retorna registros").arg(objectName()));
 
-    QStringList campos;
-    QList<QMetaType> tipos;
-    const QSqlRecord registro = q.record();
-    for (int i = 0; i < registro.count(); ++i) {
-        campos.append(registro.fieldName(i));
-        tipos.append(registro.field(i).metaType());
-    }
     QList<TLinha> linhas;
-    while (q.next()) {
+    linhas.reserve(r.Linhas.size());
+    for (QVariantList& valoresDaLinha : r.Linhas) {
         TLinha linha;
-        linha.Valores.reserve(campos.size());
-        for (int i = 0; i < campos.size(); ++i)
-            linha.Valores.append(q.value(i));
+        linha.Valores = std::move(valoresDaLinha);
         linha.Originais = linha.Valores;
         linhas.append(std::move(linha));
     }
-    if (q.lastError().isValid())
-        throw EErro(Conexao_->Falha(q.lastError()));
-    q.finish();
-
-    Campos_ = campos;
-    Tipos_ = tipos;
+    Campos_ = r.Campos;
+    Tipos_ = r.Tipos;
     Linhas_ = std::move(linhas);
     Ativa_ = true;
     Estado_ = Estado::Navegando;
@@ -484,14 +450,7 @@ void TConsulta::AplicaAtualizacoes(const QString& tabela)
                 texto = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(tabela, atribuicoes.join(QStringLiteral(", ")), condicoes.join(QStringLiteral(" AND ")));
             }
-            QSqlQuery q(Conexao_->Banco());
-            if (!q.prepare(texto))
-                throw EErro(Conexao_->Falha(q.lastError()));
-            for (const QVariant& v : valores)
-                q.addBindValue(ParaEnvio(v));
-            if (!q.exec())
-                throw EErro(Conexao_->Falha(q.lastError()));
-            const int afetadas = q.numRowsAffected();
+            const int afetadas = Conexao_->Executa(texto, valores).Afetadas;
             if (afetadas == 0)
                 throw EErro(QStringLiteral("O registro da tabela %1 não foi encontrado ou foi alterado por outro usuário").arg(tabela));
             if (afetadas > 1)
@@ -507,11 +466,8 @@ void TConsulta::AplicaAtualizacoes(const QString& tabela)
 
 int TConsulta::Executa()
 {
-    QString texto;
-    QSqlQuery q = Prepara(texto);
-    if (!q.exec())
-        throw EErro(Conexao_->Falha(q.lastError()));
-    const int afetadas = q.isSelect() ? 0 : q.numRowsAffected();
-    q.finish();
-    return afetadas;
+    QVariantList valores;
+    const QString texto = Prepara(valores);
+    const TConexao::TResultado r = Conexao_->Executa(texto, valores);
+    return r.RetornaLinhas ? 0 : r.Afetadas;
 }

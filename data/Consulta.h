@@ -14,7 +14,6 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPointer>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -110,7 +109,8 @@ private:
 
     void ExigeAtiva() const;
     int IndiceDoCampo(const QString& nome) const;   // raises when absent
-    QSqlQuery Prepara(QString& textoEnviado);
+    // The text as sent ("?" marks) and its values in order.
+    QString Prepara(QVariantList& valores);
     void GaranteConexao();
     void RevertePendentes(int aPartirDe);
 

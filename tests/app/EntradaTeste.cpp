@@ -3,10 +3,10 @@
 #include "BancadaAquisicao.h"
 
 #include "Conexao.h"
+#include "Consulta.h"
 #include "Erro.h"
 
 #include <QMetaObject>
-#include <QSqlQuery>
 
 using Entrada = TesteAquisicao;
 
@@ -124,8 +124,10 @@ TEST_F(Entrada, StoringCommitsAFormsOpenTransactionToo)
     // operator form holds a transaction commits the form's work with it.
     Aquisicao->CnBralvex->Inicia();
     {
-        QSqlQuery q(Aquisicao->CnBralvex->Banco());
-        ASSERT_TRUE(q.exec(QStringLiteral("update Bombas set PrecoVenda = 7.5 where CodBico = '002'")));
+        TConsulta q;
+        q.DefineConexao(Aquisicao->CnBralvex);
+        q.DefineSql(QStringLiteral("update Bombas set PrecoVenda = 7.5 where CodBico = '002'"));
+        ASSERT_EQ(q.Executa(), 1);
     }
     Aquisicao->ProcessaAbastecimento(Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), 1));
     EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);

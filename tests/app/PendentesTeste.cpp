@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSqlError>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -71,36 +70,47 @@ TEST(Pendentes, AFileThatCannotBeWrittenRaisesButTheRunKeepsTheEntry)
 }
 
 struct CasoErro {
-    const char* Codigo;
-    const char* Texto;
-    bool Perdida;
+    const char* Nome;
+    QList<qint64> Codigos;   // the engine's status codes, outermost first
+    TNaturezaErro Natureza;
 };
 void PrintTo(const CasoErro& c, std::ostream* os) { *os << c.Texto; }
 
-class FalhaDeConexao : public ::testing::TestWithParam<CasoErro> {};
+void PrintTo(const CasoErro& c, std::ostream* os) { *os << c.Nome; }
 
-TEST_P(FalhaDeConexao, TellsAServerThatIsGoneFromOneThatRefuses)
+class Classificacao : public ::testing::TestWithParam<CasoErro> {};
+
+TEST_P(Classificacao, SeparaServidorAusenteDeBloqueioEDeRecusa)
 {
     const CasoErro c = GetParam();
-    const QSqlError erro(QStringLiteral("Unable to execute query"), QString::fromLatin1(c.Texto),
-                         QSqlError::StatementError, QString::fromLatin1(c.Codigo));
-    EXPECT_EQ(TConexao::FalhaDeConexao(erro), c.Perdida) << c.Texto;
+    EXPECT_EQ(TConexao::Classifica(c.Codigos), c.Natureza);
+    const EErro erro(QStringLiteral("texto qualquer"), TConexao::Classifica(c.Codigos), c.Codigos, -902);
+    EXPECT_EQ(TConexao::FalhaDeConexao(erro), c.Natureza == TNaturezaErro::Inacessivel);
+    // Passed on under a new text, the error still says what it was.
+    const EErro repassado(QStringLiteral("Erro ao Gravar o Abastecimento") + erro.Mensagem(), erro);
+    EXPECT_EQ(repassado.Natureza(), c.Natureza);
+    EXPECT_EQ(repassado.Codigos(), c.Codigos);
+    EXPECT_EQ(repassado.SqlCode(), -902);
 }
 
-// The texts are the client library's own, as seen when the server was killed,
-// absent, or answering.
+// The status vectors as the client reported them when the server was killed,
+// absent, or answering and refusing.
 INSTANTIATE_TEST_SUITE_P(
-    Casos, FalhaDeConexao,
+    Casos, Classificacao,
     ::testing::Values(
-        CasoErro{"-902", "Error reading data from the connection.", true},
-        CasoErro{"-902", "Error writing data to the connection.", true},
-        CasoErro{"-902", "Unable to complete network request to host \"127.0.0.1\". - Failed to establish a connection.", true},
-        CasoErro{"-902", "connection shutdown", true},
-        CasoErro{"-902", "Your user name and password are not defined. Ask your database administrator to set up a Firebird login.", false},
-        CasoErro{"-902", "I/O error during \"open\" operation for file \"/x.fdb\" - Error while trying to open file", false},
-        CasoErro{"-803", "violation of PRIMARY or UNIQUE KEY constraint \"PK_MVABAST\" on table \"MVABAST\"", false},
-        CasoErro{"-413", "conversion error from string \"abc\"", false},
-        // No code at all: not the client's report of a lost connection.
-        CasoErro{"", "Error reading data from the connection.", false}));
+        CasoErro{"LeituraDaConexao", {335544726}, TNaturezaErro::Inacessivel},           // net_read_err
+        CasoErro{"EscritaNaConexao", {335544727}, TNaturezaErro::Inacessivel},           // net_write_err
+        CasoErro{"ServidorAusente", {335544721, 335544722}, TNaturezaErro::Inacessivel}, // network_error, net_connect_err
+        CasoErro{"ConexaoEncerrada", {335544856}, TNaturezaErro::Inacessivel},           // att_shutdown
+        CasoErro{"ConexaoPerdida", {335544741}, TNaturezaErro::Inacessivel},             // lost_db_connection
+        CasoErro{"SenhaErrada", {335544472}, TNaturezaErro::Recusa},                     // login
+        CasoErro{"ArquivoAusente", {335544344, 335544734, 335544344}, TNaturezaErro::Recusa}, // io_error...
+        CasoErro{"ChaveRepetida", {335544665, 335545072}, TNaturezaErro::Recusa},        // unique_key_violation
+        CasoErro{"Conversao", {335544334}, TNaturezaErro::Recusa},                       // convert_error
+        CasoErro{"TempoDeBloqueio", {335544345, 335544510, 335544878}, TNaturezaErro::Bloqueio}, // lock_conflict, lock_timeout
+        CasoErro{"Conflito", {335544336, 335544451, 335544878}, TNaturezaErro::Bloqueio},  // deadlock, update_conflict
+        // No code at all: an error of the program's own.
+        CasoErro{"SemCodigo", {}, TNaturezaErro::Outra}),
+    [](const ::testing::TestParamInfo<CasoErro>& i) { return std::string(i.param.Nome); });
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include "Erro.h"
 #include "Transacao.h"
 
-#include <QSqlDatabase>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,21 +128,20 @@ TEST(Conexao, BancoInexistenteDaErroClaroAoAbrirOuIniciarTransacao)
     EXPECT_FALSE(q.Ativa());
 }
 
-TEST(Conexao, DestruirDevolveONomeDaConexao)
+TEST(Conexao, DestruirComTransacaoAbertaDesfazOTrabalho)
 {
     TBancoTeste banco;
-    const int antes = QSqlDatabase::connectionNames().size();
-    QString nome;
     {
         TConexao cn;
         banco.ConfiguraConexao(cn);
-        cn.Abre();
         IniciaTransacao(cn);
-        nome = cn.NomeConexao();
-        EXPECT_TRUE(QSqlDatabase::contains(nome));
+        TConsulta q;
+        q.DefineConexao(&cn);
+        q.DefineSql(Insere);
+        q.ParametroTexto(QStringLiteral("PCod"), QStringLiteral("A"));
+        q.Executa();
     }
-    EXPECT_FALSE(QSqlDatabase::contains(nome));
-    EXPECT_EQ(QSqlDatabase::connectionNames().size(), antes);
+    EXPECT_EQ(banco.Valor(QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), 0);
 }
 
 TEST(LigaDataSets, LigaSoAsConsultasFilhasDiretas)

@@ -20,8 +20,8 @@
 
 namespace {
 
-// Qt SQL loads its drivers through the application object; test programs
-// that did not make one get a plain one here.
+// Qt's helpers want an application object; test programs that did not make
+// one get a plain one here.
 void GaranteAplicacao()
 {
     if (QCoreApplication::instance())
