@@ -74,8 +74,6 @@ struct CasoErro {
     QList<qint64> Codigos;   // the engine's status codes, outermost first
     TNaturezaErro Natureza;
 };
-void PrintTo(const CasoErro& c, std::ostream* os) { *os << c.Texto; }
-
 void PrintTo(const CasoErro& c, std::ostream* os) { *os << c.Nome; }
 
 class Classificacao : public ::testing::TestWithParam<CasoErro> {};

@@ -3,6 +3,9 @@
 #include "Erro.h"
 #include "Transacao.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,3 +170,74 @@ TEST(LigaDataSets, LigaSoAsConsultasFilhasDiretas)
 }
 
 } // namespace
+
+namespace {
+
+// The station database's dialect: an integer division gives a fraction and
+// a DATE holds a time of day.
+TEST(Dialeto1, ComandosSeguemODialetoDoBancoDaEstacao)
+{
+    TBancoTeste banco;
+    TConsulta q;
+    q.DefineConexao(&banco.Conexao());
+    q.DefineSql(QStringLiteral("select 1/2 METADE, cast('08.12.2023 10:30:15' as date) QUANDO from rdb$database"));
+    q.Abre();
+    EXPECT_DOUBLE_EQ(q.Campo(QStringLiteral("METADE")).toDouble(), 0.5);
+    EXPECT_EQ(q.Campo(QStringLiteral("QUANDO")).toDateTime(), QDateTime(QDate(2023, 12, 8), QTime(10, 30, 15)));
+}
+
+class EsperaPorBloqueio : public TesteComBancoDemo {
+protected:
+    // Another program's uncommitted change of nozzle 001.
+    void SetUp() override
+    {
+        TesteComBancoDemo::SetUp();
+        if (HasFatalFailure()) return;
+        Banco->ConfiguraConexao(Outro);
+        Outro.Inicia();
+        TConsulta q;
+        q.DefineConexao(&Outro);
+        q.DefineSql(QStringLiteral("update Bombas set PrecoVenda = 1 where CodBico = '001'"));
+        ASSERT_EQ(q.Executa(), 1);
+    }
+    void TearDown() override
+    {
+        Outro.Fecha();
+        TesteComBancoDemo::TearDown();
+    }
+    TConexao Outro;
+};
+
+TEST_F(EsperaPorBloqueio, ComandoQueEncontraALinhaPresaFalhaDepoisDaEsperaESemTravar)
+{
+    const struct {
+        const char* Espera;   // the connection parameter; empty: the default
+        int MaximoMs;   // the engine counts the wait in whole seconds of its clock
+    } casos[] = {{"0", 500}, {"1", 2500}};
+    TConexao& cn = Banco->Conexao();
+    for (const auto& c : casos) {
+        cn.Params.Define(QStringLiteral("EsperaBloqueio"), QString::fromLatin1(c.Espera));
+        TConsulta q;
+        q.DefineConexao(&cn);
+        q.DefineSql(QStringLiteral("update Bombas set PrecoVenda = 2 where CodBico = '001'"));
+        QElapsedTimer t;
+        t.start();
+        try {
+            q.Executa();
+            ADD_FAILURE() << "a row held by another transaction was written";
+        } catch (const EErro& e) {
+            EXPECT_EQ(e.Natureza(), TNaturezaErro::Bloqueio) << e.what();
+            EXPECT_FALSE(TConexao::FalhaDeConexao(e));
+            EXPECT_FALSE(cn.Perdida());
+        }
+        EXPECT_LT(t.elapsed(), c.MaximoMs) << c.Espera;
+        EXPECT_EQ(cn.TransacoesAtivas(), 0);
+        // Reading the held row does not wait: it sees the last committed version.
+        EXPECT_DOUBLE_EQ(Banco->Valor(QStringLiteral("select PrecoVenda from Bombas where CodBico = '001'")).toDouble(), 5.89);
+    }
+    EXPECT_EQ(TConexao::EsperaBloqueioPadraoS, 5);
+    cn.Params.Define(QStringLiteral("EsperaBloqueio"), QStringLiteral("x"));
+    EXPECT_EQ(cn.EsperaBloqueio(), TConexao::EsperaBloqueioPadraoS) << "an unreadable setting keeps the default";
+}
+
+}  // namespace

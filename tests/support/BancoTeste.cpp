@@ -47,11 +47,14 @@ QString Modelo(TBancoTeste::Conteudo conteudo)
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (const char* parte : {"data/schema.sql", "data/demo.sql", "scripts/criabanco"})
         hash.addData(Conteudo(fontes + QLatin1Char('/') + QLatin1String(parte)));
-    const bool demo = conteudo == TBancoTeste::Conteudo::Demo;
+    const bool demo = conteudo != TBancoTeste::Conteudo::Vazio;
+    const bool semCharset = conteudo == TBancoTeste::Conteudo::DemoSemCharset;
     const QString pasta = QStringLiteral(ZENTROQ_MODELOS);
     const QString modelo = QStringLiteral("%1/%2-%3.fdb")
                                .arg(pasta, QString::fromLatin1(hash.result().toHex().left(16)),
-                                    demo ? QStringLiteral("demo") : QStringLiteral("vazio"));
+                                    semCharset ? QStringLiteral("demosemcharset")
+                                    : demo     ? QStringLiteral("demo")
+                                               : QStringLiteral("vazio"));
     if (QFile::exists(modelo))
         return modelo;
 
@@ -65,6 +68,8 @@ QString Modelo(TBancoTeste::Conteudo conteudo)
     QStringList argumentos{fontes + QStringLiteral("/scripts/criabanco"), provisorio};
     if (!demo)
         argumentos << QStringLiteral("--vazio");
+    if (semCharset)
+        argumentos << QStringLiteral("--sem-charset");
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("bash"), argumentos);
@@ -76,7 +81,7 @@ QString Modelo(TBancoTeste::Conteudo conteudo)
         QFile::remove(provisorio);
     // Templates of scripts as they were before are of no further use.
     const QString atual = QFileInfo(modelo).fileName().section(QLatin1Char('-'), 0, 0);
-    for (const QFileInfo& velho : QDir(pasta).entryInfoList({QStringLiteral("*-vazio.fdb"), QStringLiteral("*-demo.fdb")}, QDir::Files)) {
+    for (const QFileInfo& velho : QDir(pasta).entryInfoList({QStringLiteral("*-vazio.fdb"), QStringLiteral("*-demo.fdb"), QStringLiteral("*-demosemcharset.fdb")}, QDir::Files)) {
         if (velho.fileName().section(QLatin1Char('-'), 0, 0) != atual)
             QFile::remove(velho.filePath());
     }

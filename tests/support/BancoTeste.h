@@ -18,7 +18,9 @@
 
 class TBancoTeste {
 public:
-    enum class Conteudo { Vazio, Demo };
+    // DemoSemCharset: the demo station in a database whose text columns have
+    // no character set, as older station databases have.
+    enum class Conteudo { Vazio, Demo, DemoSemCharset };
 
     // sqlExtra: an isql script (statements ending in ";") applied to the copy
     // before any connection opens it; the dialect and a final COMMIT are
