@@ -4,6 +4,9 @@
 #include "AmbienteFormularios.h"
 #include "Grade.h"
 
+#include "Consulta.h"
+
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 
@@ -255,3 +258,73 @@ TEST_F(TesteAlteraPreco, ClosingReleasesTheFormAndReopeningRereadsPrices)
 }
 
 } // namespace
+
+namespace {
+
+struct TCasoCharsetPreco {
+    const char* Nome;
+    TBancoTeste::Conteudo Conteudo;
+};
+void PrintTo(const TCasoCharsetPreco& c, std::ostream* os) { *os << c.Nome; }
+
+// Nozzle 001's description as a Windows program writes it ("Bico 01 Pressão"),
+// in WIN1252 columns and in columns with no character set.
+class TesteAlteraPrecoAcentos : public TesteAlteraPreco, public ::testing::WithParamInterface<TCasoCharsetPreco> {
+protected:
+    TBancoTeste::Conteudo ConteudoInicial() const override { return GetParam().Conteudo; }
+    QString SqlInicial() const override
+    {
+        return QStringLiteral("UPDATE Bombas SET Descricao = x'4269636F2030312050726573738E3F' WHERE CodBico = '001';\n"
+                              "UPDATE Bombas SET Descricao = x'4269636F20303120507265737383C36F' WHERE CodBico = '002';\n");
+    }
+};
+
+TEST_P(TesteAlteraPrecoAcentos, DescricaoAcentuadaLidaEPrecoGravadoSemMudarOsBytes)
+{
+    EXPECT_EQ(Grade()->Texto(1, 0), QStringLiteral("Bico 01 PressŽ?"));
+    EXPECT_EQ(Grade()->Texto(1, 1), QStringLiteral("Bico 01 PressƒÃo"));
+    DigitaPreco(0, QStringLiteral("7,1"));
+    DigitaPreco(1, QStringLiteral("7,2"));
+    QTest::mouseClick(Form->BtOk, Qt::LeftButton);
+    EXPECT_TRUE(Dialogos.Textos().isEmpty()) << Dialogos.Textos().join(' ').toStdString();
+    EXPECT_DOUBLE_EQ(PrecoNoBanco("001"), 7.1);
+    EXPECT_DOUBLE_EQ(PrecoNoBanco("002"), 7.2);
+    EXPECT_EQ(Banco->Conta(QStringLiteral("select * from Bombas where cast(Descricao as varchar(40) character set "
+                                          "octets) in (x'4269636F2030312050726573738E3F', "
+                                          "x'4269636F20303120507265737383C36F')")),
+              2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Charsets, TesteAlteraPrecoAcentos,
+                         ::testing::Values(TCasoCharsetPreco{"Win1252", TBancoTeste::Conteudo::Demo},
+                                           TCasoCharsetPreco{"SemCharset", TBancoTeste::Conteudo::DemoSemCharset}),
+                         [](const auto& i) { return std::string(i.param.Nome); });
+
+// Another program holds nozzle 003 locked while the operator presses OK.
+TEST_F(TesteAlteraPreco, BicoPresoPorOutroProgramaTerminaNoErroDeGravacaoDentroDaEspera)
+{
+    Banco->Conexao().Params.Define(QStringLiteral("EsperaBloqueio"), QStringLiteral("1"));
+    TConexao outro;
+    Banco->ConfiguraConexao(outro);
+    outro.Inicia();
+    TConsulta prende;
+    prende.DefineConexao(&outro);
+    prende.DefineSql(QStringLiteral("update Bombas set EncerranteIni = EncerranteIni where CodBico = '003'"));
+    ASSERT_EQ(prende.Executa(), 1);
+
+    DigitaPreco(0, QStringLiteral("7,1"));
+    DigitaPreco(2, QStringLiteral("6,5"));
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(Form->BtOk, Qt::LeftButton);
+    EXPECT_LT(t.elapsed(), 2500);
+
+    ASSERT_EQ(Dialogos.Textos().size(), 1);
+    EXPECT_TRUE(Dialogos.Textos()[0].startsWith("Erro ao gravar as informações no banco ")) << Dialogos.Textos()[0].toStdString();
+    EXPECT_EQ(Banco->Conexao().TransacoesAtivas(), 0);
+    EXPECT_EQ(Suspensoes, (QList<bool>{true, false}));
+    outro.Cancela();
+    EXPECT_DOUBLE_EQ(PrecoNoBanco("001"), 5.89) << "nothing half-written stays";
+}
+
+}  // namespace

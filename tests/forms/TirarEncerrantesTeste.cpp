@@ -430,3 +430,53 @@ TEST_F(TesteTurnoAberto, ShiftQueryBuildsItsConditionsFromTheArgumentsGiven)
 }
 
 } // namespace
+
+namespace {
+
+// The open shift's Controle and nozzle 001's description as a Windows
+// program writes them ("Ã00002", "Bico 01 Óleo"), in a database whose text
+// columns are WIN1252 and in one whose columns have no character set.
+struct TCasoCharsetEncerrantes {
+    const char* Nome;
+    TBancoTeste::Conteudo Conteudo;
+};
+void PrintTo(const TCasoCharsetEncerrantes& c, std::ostream* os) { *os << c.Nome; }
+
+class TesteEncerrantesAcentos : public TesteEncerrantes, public ::testing::WithParamInterface<TCasoCharsetEncerrantes> {
+protected:
+    TBancoTeste::Conteudo ConteudoInicial() const override { return GetParam().Conteudo; }
+    QString SqlInicial() const override
+    {
+        return QStringLiteral("UPDATE MvTurno SET Controle = x'C33030303032' WHERE Controle = '000002';\n"
+                              "UPDATE Bombas SET Descricao = x'4269636F20303120D36C656F' WHERE CodBico = '001';\n");
+    }
+};
+
+TEST_P(TesteEncerrantesAcentos, TextoAcentuadoLidoEGravadoSemMudar)
+{
+    EXPECT_EQ(Celula(1, 0), QStringLiteral("Bico 01 Óleo"));
+    for (int vez = 0; vez < 2; ++vez) {
+        Dialogos.Mostrados.clear();
+        if (vez) Abre();
+        Concentrador.Encerrantes[QStringLiteral("04")] = {QStringLiteral("04"), 152400.5 + vez};
+        MarcaComEspaco(0);
+        QTest::mouseClick(Form->BtEncerrantes, Qt::LeftButton);
+        QTest::mouseClick(Form->BtOk, Qt::LeftButton);
+        EXPECT_EQ(Dialogos.Textos(), QStringList{"Encerrantes gravados com sucesso!"}) << vez;
+        LiberaFechados();
+    }
+    EXPECT_EQ(ControleTurno, QStringLiteral("Ã00002"));
+    // The second time finds the first time's rows by the same bytes and updates them.
+    EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvEncerrantes where cast(CodTurno as varchar(10) character "
+                                          "set octets) = x'C33030303032'")),
+              12);
+    EXPECT_DOUBLE_EQ(
+        Banco->Valor(QStringLiteral("select EncerranteFim from MvEncerrantes where CodBico = '001'")).toDouble(), 152401.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Charsets, TesteEncerrantesAcentos,
+                         ::testing::Values(TCasoCharsetEncerrantes{"Win1252", TBancoTeste::Conteudo::Demo},
+                                           TCasoCharsetEncerrantes{"SemCharset", TBancoTeste::Conteudo::DemoSemCharset}),
+                         [](const auto& i) { return std::string(i.param.Nome); });
+
+}  // namespace
