@@ -312,7 +312,9 @@ bool TConexao::Conectado() const
     return C_->Db != 0;
 }
 
-void TConexao::IniciaNoCliente(bool somenteLeitura)
+// Never inlined: scripts/perfil-tick counts the transactions a tick starts
+// by the calls of this one function.
+[[gnu::noinline]] void TConexao::IniciaNoCliente(bool somenteLeitura)
 {
     const int espera = EsperaBloqueio();
     QByteArray tpb;
