@@ -83,21 +83,20 @@ void TAquisicao::PublicaStatusBicos()
     }
     if (posicoes.isEmpty()) return;
 
-    // The whole pass is one transaction that writes only the nozzles whose
-    // letter differs from what the table holds, so an idle station costs
-    // the shared server one read a tick instead of a commit per nozzle. The
-    // table ends as if every letter had been written: a letter another
-    // program put in its place is written back.
+    // Only the nozzles whose letter differs from what the table holds are
+    // written, all in one transaction committed once. A read-only look comes
+    // first, so an idle station costs the shared server one read a tick and
+    // no write at all (a transaction that may write costs a forced write at
+    // its commit even when it wrote nothing). The table ends as if every
+    // letter had been written: a letter another program put in its place is
+    // written back.
     auto falha = [this](int posicao, const EErro& e) {
         RegistraErro(QStringLiteral("Erro ao tentar gravar status do bico ") + ZerosEsquerda(QString::number(posicao), 2));
         throw EErro(QStringLiteral("Erro ao tentar gravar o status do bico") + e.Mensagem(), e);
     };
-    // A form that holds a transaction open owns it; the pass then writes
-    // inside it, as it always has, and leaves its end to the form.
-    const bool propria = CnBralvex->TransacoesAtivas() == 0;
-    QHash<QString, QList<QVariant>> atuais;   // address, blanks on the right dropped -> letters
-    try {
-        IniciaTransacao(*CnBralvex);
+    using TAtuais = QHash<QString, QList<QVariant>>;   // address, blanks on the right dropped -> letters
+    auto le = [this] {
+        TAtuais atuais;
         TConsulta leitura;
         leitura.DefineConexao(CnBralvex);
         leitura.DefineSql(SqlLeitura);
@@ -108,6 +107,32 @@ void TAquisicao::PublicaStatusBicos()
             while (codigo.endsWith(QLatin1Char(' '))) codigo.chop(1);
             atuais[codigo].append(leitura.Campo(QStringLiteral("statusbico")));
         }
+        return atuais;
+    };
+    auto difere = [](const TAtuais& atuais, const QString& codigo, const QString& letra) {
+        const auto linhas = atuais.constFind(codigo);
+        // No nozzle has this address: the update would touch nothing.
+        if (linhas == atuais.cend()) return false;
+        for (const QVariant& atual : *linhas)
+            if (atual.isNull() || atual.toString() != letra) return true;
+        return false;
+    };
+    // A form that holds a transaction open owns it; the pass then writes
+    // inside it, as it always has, and leaves its end to the form.
+    const bool propria = CnBralvex->TransacoesAtivas() == 0;
+    TAtuais atuais;
+    try {
+        if (propria) {
+            atuais = le();
+            bool algum = false;
+            for (const TPosicao& p : posicoes)
+                for (const QString& codigo : p.Canal.Codigos) algum = algum || difere(atuais, codigo, p.Letra);
+            if (!algum) return;
+            IniciaTransacao(*CnBralvex);
+        }
+        // Read again inside the writing transaction: what it writes is
+        // decided by what the table holds now.
+        atuais = le();
     } catch (const EErro& e) {
         if (propria) {
             try {
@@ -124,11 +149,7 @@ void TAquisicao::PublicaStatusBicos()
     int primeiraGravada = 0;
     for (const TPosicao& p : posicoes) {
         for (const QString& codigo : p.Canal.Codigos) {
-            const auto linhas = atuais.constFind(codigo);
-            if (linhas == atuais.cend()) continue;   // no nozzle has this address: the update would touch nothing
-            bool difere = false;
-            for (const QVariant& atual : *linhas) difere = difere || atual.isNull() || atual.toString() != p.Letra;
-            if (!difere) continue;
+            if (!difere(atuais, codigo, p.Letra)) continue;
             try {
                 atualiza.ParametroTexto(QStringLiteral("PStatusBico"), p.Letra);
                 atualiza.ParametroTexto(QStringLiteral("PCodConcentrador"), codigo);

@@ -649,10 +649,16 @@ TConexao::TResultado TConexao::Executa(const QString& sql, const QVariantList& v
     try {
         // A statement outside any transaction is committed on its own; a
         // plain query needs no write access, which costs the server less.
-        if (propria) IniciaNoCliente(c && c->SomenteLeitura());
+        // A statement seen for the first time is prepared in a read-only
+        // transaction too, and only one that writes gets another.
+        if (propria) IniciaNoCliente(!c || c->SomenteLeitura());
         try {
             if (!c) {
                 auto novo = Prepara(C_->Db, C_->Tr, sql);
+                if (propria && !novo->SomenteLeitura()) {
+                    TerminaNoCliente(true);
+                    IniciaNoCliente(false);
+                }
                 C_->Comandos.emplace_front(sql, std::move(novo));
                 C_->PorTexto.insert(sql, C_->Comandos.begin());
                 c = C_->Comandos.front().second.get();

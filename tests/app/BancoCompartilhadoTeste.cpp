@@ -249,7 +249,8 @@ TEST_F(StatusSoOQueMudou, LetraQueOutroProgramaTrocouVoltaNaProximaPassagem)
 
     const quint64 transacoes = Aquisicao->CnBralvex->TransacoesIniciadas();
     Aquisicao->PublicaStatusBicos();
-    EXPECT_EQ(Aquisicao->CnBralvex->TransacoesIniciadas() - transacoes, 1u) << "read and writes in one transaction";
+    EXPECT_EQ(Aquisicao->CnBralvex->TransacoesIniciadas() - transacoes, 2u)
+        << "a read-only look, then every write in one transaction";
     EXPECT_EQ(Escritas() - antes, 3);
     EXPECT_EQ(Letras(), esperado);
 }
