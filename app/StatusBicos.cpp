@@ -13,6 +13,9 @@
 #include <QList>
 #include <QVariant>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 const QString SqlStatus = QStringLiteral(
     "UPDATE BOMBAS SET BOMBAS.statusbico = :PStatusBico Where BOMBAS.codconcentrador = :PCodConcentrador");
@@ -70,11 +73,19 @@ void TAquisicao::PublicaStatusBicos()
         QString Letra;
         TCanal Canal;
     };
+    // Every tick asks the same of the table: the addresses of each position
+    // are looked up once.
+    static const QList<TCanal> Canais = [] {
+        QList<TCanal> c;
+        for (int p = 1; p <= Linhas + 1; ++p) c.append(CodigosDoCanal(ZerosEsquerda(QString::number(p + 3), 3)));
+        return c;
+    }();
     QList<TPosicao> posicoes;
+    posicoes.reserve(status.size());
     for (int p = 1; p <= status.size(); ++p) {
         const QChar letra = status.at(p - 1);
         if (!LetrasPublicadas.contains(letra)) continue;
-        const TCanal canal = CodigosDoCanal(ZerosEsquerda(QString::number(p + 3), 3));
+        const TCanal& canal = Canais.at(std::min<int>(p, Linhas + 1) - 1);
         // A position with no nozzle addresses has nothing to publish: an
         // update with an empty address would stamp the letter on every
         // nozzle that is not on the concentrator at all.
@@ -94,45 +105,50 @@ void TAquisicao::PublicaStatusBicos()
         RegistraErro(QStringLiteral("Erro ao tentar gravar status do bico ") + ZerosEsquerda(QString::number(posicao), 2));
         throw EErro(QStringLiteral("Erro ao tentar gravar o status do bico") + e.Mensagem(), e);
     };
-    using TAtuais = QHash<QString, QList<QVariant>>;   // address, blanks on the right dropped -> letters
-    auto le = [this] {
-        TAtuais atuais;
-        TConsulta leitura;
-        leitura.DefineConexao(CnBralvex);
-        leitura.DefineSql(SqlLeitura);
-        leitura.Abre();
-        for (leitura.Primeiro(); !leitura.Eof(); leitura.Proximo()) {
-            QString codigo = leitura.Campo(QStringLiteral("codconcentrador")).toString();
-            // The table's own comparison ignores blanks on the right.
-            while (codigo.endsWith(QLatin1Char(' '))) codigo.chop(1);
-            atuais[codigo].append(leitura.Campo(QStringLiteral("statusbico")));
+    // The letter each address is to hold. The addresses of the table are
+    // the three-digit texts 004 to 227; a row holds one of them when its
+    // address reads the same, blanks on the right aside (the table's own
+    // comparison ignores them).
+    constexpr int Enderecos = 256;
+    QChar letraDe[Enderecos] = {};
+    for (const TPosicao& p : posicoes)
+        for (const QString& codigo : p.Canal.Codigos) letraDe[codigo.toInt()] = p.Letra.at(0);
+    auto endereco = [](QString codigo) {
+        while (codigo.endsWith(QLatin1Char(' '))) codigo.chop(1);
+        if (codigo.size() != 3) return -1;
+        int n = 0;
+        for (QChar c : codigo) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+            n = n * 10 + (c.unicode() - '0');
         }
-        return atuais;
+        return n < Enderecos ? n : -1;
     };
-    auto difere = [](const TAtuais& atuais, const QString& codigo, const QString& letra) {
-        const auto linhas = atuais.constFind(codigo);
-        // No nozzle has this address: the update would touch nothing.
-        if (linhas == atuais.cend()) return false;
-        for (const QVariant& atual : *linhas)
-            if (atual.isNull() || atual.toString() != letra) return true;
-        return false;
+    // The addresses where some row does not hold its letter yet.
+    using TDiferentes = std::array<bool, Enderecos>;
+    auto le = [&] {
+        TDiferentes diferentes{};
+        const TConexao::TResultado r = CnBralvex->Executa(SqlLeitura, {});
+        for (const QVariantList& linha : r.Linhas) {
+            const int e = endereco(linha.at(0).toString());
+            if (e < 0 || letraDe[e].isNull()) continue;
+            const QVariant& atual = linha.at(1);
+            if (atual.isNull() || atual.toString() != QString(letraDe[e])) diferentes[e] = true;
+        }
+        return diferentes;
     };
     // A form that holds a transaction open owns it; the pass then writes
     // inside it, as it always has, and leaves its end to the form.
     const bool propria = CnBralvex->TransacoesAtivas() == 0;
-    TAtuais atuais;
+    TDiferentes diferentes{};
     try {
         if (propria) {
-            atuais = le();
-            bool algum = false;
-            for (const TPosicao& p : posicoes)
-                for (const QString& codigo : p.Canal.Codigos) algum = algum || difere(atuais, codigo, p.Letra);
-            if (!algum) return;
+            diferentes = le();
+            if (std::find(diferentes.begin(), diferentes.end(), true) == diferentes.end()) return;
             IniciaTransacao(*CnBralvex);
         }
         // Read again inside the writing transaction: what it writes is
         // decided by what the table holds now.
-        atuais = le();
+        diferentes = le();
     } catch (const EErro& e) {
         if (propria) {
             try {
@@ -149,7 +165,7 @@ void TAquisicao::PublicaStatusBicos()
     int primeiraGravada = 0;
     for (const TPosicao& p : posicoes) {
         for (const QString& codigo : p.Canal.Codigos) {
-            if (!difere(atuais, codigo, p.Letra)) continue;
+            if (!diferentes[codigo.toInt()]) continue;
             try {
                 atualiza.ParametroTexto(QStringLiteral("PStatusBico"), p.Letra);
                 atualiza.ParametroTexto(QStringLiteral("PCodConcentrador"), codigo);
