@@ -73,8 +73,6 @@ install(FILES
   ${ZENTROQ_PACOTE_GERADO}/zentroq/changelog.gz
   ${CMAKE_CURRENT_SOURCE_DIR}/README.md
   DESTINATION share/doc/zentroq COMPONENT zentroq)
-install(FILES ${ZENTROQ_PACOTE_DIR}/deb/zentroq/lintian-overrides
-  DESTINATION share/lintian/overrides RENAME zentroq COMPONENT zentroq)
 
 # --- zentroq-simulador -----------------------------------------------------
 install(TARGETS Torvadanix LIBRARY DESTINATION ${ZENTROQ_PASTA_PROGRAMA} COMPONENT simulador)
@@ -85,8 +83,6 @@ install(FILES
   ${ZENTROQ_PACOTE_GERADO}/zentroq-simulador/changelog.gz
   ${CMAKE_CURRENT_SOURCE_DIR}/docs/emulador.md
   DESTINATION share/doc/zentroq-simulador COMPONENT simulador)
-install(FILES ${ZENTROQ_PACOTE_DIR}/deb/zentroq-simulador/lintian-overrides
-  DESTINATION share/lintian/overrides RENAME zentroq-simulador COMPONENT simulador)
 
 # --- Debian packages ---------------------------------------------------------
 set(CPACK_GENERATOR DEB)
@@ -104,9 +100,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # follow whatever the program links next.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The only shared library is private to /usr/lib/zentroq: nothing for
-# ldconfig to do.
-set(CPACK_ADD_LDCONFIG_TRIGGER OFF)
 
 set(CPACK_DEBIAN_ZENTROQ_PACKAGE_NAME zentroq)
 set(CPACK_DEBIAN_ZENTROQ_PACKAGE_SECTION misc)
