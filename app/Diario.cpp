@@ -257,9 +257,11 @@ void TDiario::GravaLinha(const QByteArray& linha)
     }
     if (erro == 0 && ::fsync(fd) != 0)
         erro = errno;
-    if (erro != 0 && escrito > 0 && ::fstat(fd, &st) == 0)
-        // Take back a partial line: the next one must start on a line of its own.
-        (void)::ftruncate(fd, st.st_size - escrito);
+    if (erro != 0 && escrito > 0 && ::fstat(fd, &st) == 0) {
+        // Take back a partial line: the next one must start on a line of its
+        // own. Should even that fail, the next load cuts the torn line off.
+        [[maybe_unused]] const int r = ::ftruncate(fd, st.st_size - escrito);
+    }
     ::close(fd);
     if (erro != 0)
         throw EErro(Erro(Arquivo_, std::strerror(erro)));
