@@ -8,7 +8,6 @@
 #include "Consulta.h"
 #include "Dialogos.h"
 #include "Erro.h"
-#include "Pendentes.h"
 #include "Torvadanix.h"
 #include "Transacao.h"
 
@@ -56,8 +55,10 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
     MvAbast = new TConsulta(this);
     MvAbast->setObjectName(QStringLiteral("MvAbast"));
 
-    Logs_ = std::make_unique<TArquivosLog>(Ambiente.PastaPrograma, Ambiente.Formatos, *Ambiente.Relogio);
-    CarregaPendentes();
+    if (Ambiente.PastaDados.isEmpty()) Ambiente.PastaDados = Ambiente.PastaPrograma;
+    if (Ambiente.PastaLogs.isEmpty()) Ambiente.PastaLogs = Ambiente.PastaDados;
+    Logs_ = std::make_unique<TArquivosLog>(Ambiente.PastaLogs, Ambiente.Formatos, *Ambiente.Relogio);
+    CarregaDiario();
 }
 
 TAquisicao::~TAquisicao() = default;

@@ -6,14 +6,19 @@
 // window is one way to run it; whatever a window would show is announced
 // through the signals below, and every question goes through the dialog
 // service, so the same core can run where nobody is at any screen.
+#include "Diario.h"
+#include "Quarentena.h"
 #include "Formatos.h"
 #include "Parametros.h"
 #include "Relogio.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 class TArmazemAlias;
@@ -22,7 +27,7 @@ class TConcentrador;
 class TConexao;
 class TConsulta;
 class TDialogos;
-class TPendentes;
+class TDiario;
 struct TAbastecimento;
 struct TAbastecimentoFid;
 struct TDadosIntake;
@@ -32,7 +37,11 @@ struct TAmbiente {
     TFormatos Formatos;
     const TRelogio* Relogio = nullptr;
     TDialogos* Dialogos = nullptr;
-    QString PastaPrograma;   // logs and the program's own settings file
+    QString PastaPrograma;   // the program's own settings file; by default its files too
+    // Where the journal, the quarantine and the logs go, and where the logs
+    // alone go; empty: the program's folder, and the data folder.
+    QString PastaDados;
+    QString PastaLogs;
     QString PastaAtual;      // where "caminho.ini" is looked for
     const TArmazemAlias* Aliases = nullptr;
     std::function<void(int)> Espera;   // blocking wait in milliseconds
@@ -45,6 +54,10 @@ struct TAmbiente {
     // added), for the error that leaves a tick. Without a window to own that
     // box, the dialog service's error box.
     std::function<void(const QString&)> MostraErroAplicacao;
+    // Called between the steps of keeping a handed-over fueling ("entregue",
+    // "diario", "gravado", "confirmado", "concluido"), so that a test can stop
+    // the program at each of them as a crash would.
+    std::function<void(const char*)> Passo;
 };
 
 // The four nozzle codes that share one status position of the concentrator.
@@ -124,9 +137,16 @@ public:
     void SuspendePolling(bool suspende);
     bool PollingSuspenso() const { return PollingSuspenso_; }
 
-    // Fuelings waiting to be read again from the concentrator because the
-    // database could not be reached when they came ("PendentesZentroq").
-    const TPendentes& Pendentes() const { return *Pendentes_; }
+    // The journal of handed-over fuelings not yet stored ("DiarioZentroq") and
+    // the file of those that never can be ("QuarentenaZentroq"), both in the
+    // data folder.
+    const TDiario& Diario() const { return *Diario_; }
+    QString ArquivoQuarentena() const;
+    // A fueling held in memory because the journal could not be written.
+    bool RetidoNaMemoria() const { return SoNaMemoria_.has_value(); }
+    // The most IDs a gap check reads back from the concentrator; the IDs of
+    // a larger gap are named in the error log and left for the manual capture.
+    static constexpr qint32 MaiorLacunaRelida = 100;
 
 signals:
     // The status-bar text changed (the searching animation).
@@ -156,21 +176,58 @@ private:
     bool CaixaErroAberta_ = false;
     bool PollingSuspenso_ = false;
 
-    // A database that went away: fuelings whose storage failed for that are
-    // read again by ID once a tick has connected again; until then no tick
+    // A database that went away: until a tick has connected again no tick
     // takes a new fueling from the concentrator, which keeps it safe.
-    void CarregaPendentes();
-    void RegistraPendente(qint32 id);
     void NotaBancoInacessivel();
     // False when this tick went to the recovery and must not take a fueling.
     bool AtendeBancoInacessivel();
     bool TentaReconectar();
-    void RelePendente();
-    std::unique_ptr<TPendentes> Pendentes_;
-    bool RelendoPendente_ = false;
-    // The sequence number the storage's insert used for the fueling being
-    // taken in; -1 until it got that far.
-    int SequenciaDaGravacao_ = -1;
+
+    // Every handed-over fueling goes through the journal: written before the
+    // intake's transaction, concluded after its commit. The oldest open
+    // entry is taken in before anything new is asked of the concentrator.
+    void CarregaDiario();
+    void ColheAbastecimento();
+    bool HaRetidos() const;
+    void AtendeRetido();
+    enum class TDesfecho { Concluido, Retido };
+    TDesfecho TomaEntrada(const TEntradaDiario& entrada);
+    TDesfecho TrataFalha(const TEntradaDiario& entrada, const TDadosIntake* dados, const std::exception& erro);
+    void ConcluiEntrada(const TEntradaDiario& entrada);
+    bool JaGravado(const TDadosIntake& d);
+    void PoeEmQuarentena(const TEntradaDiario& entrada, const QString& motivo);
+    void VerificaLacuna(qint32 novoId);
+    qint32 UltimoIdGravado();
+    void Passo(const char* nome) const
+    {
+        if (Ambiente.Passo) Ambiente.Passo(nome);
+    }
+    // An error-log line that must not become an error of its own when the
+    // log cannot be written: that is reported by whatever needed the log.
+    void Anota(const QString& mensagem) noexcept;
+    std::unique_ptr<TDiario> Diario_;
+    std::unique_ptr<TQuarentena> Quarentena_;
+    std::optional<TEntradaDiario> SoNaMemoria_;
+    bool DiarioFalhou_ = false;
+    // Entries that may be stored already (tried before, or found open at
+    // start-up): looked for in the database by content before the intake.
+    QSet<quint64> AVerificar_;
+    // Refusals of the database per entry: one confirming retry, then quarantine.
+    QHash<quint64, int> Recusas_;
+    // The passing cause the operator and the error log were told of; empty
+    // while fuelings are stored.
+    QString CausaRetencao_;
+    // While a fueling is tried again under a cause already told, the storage
+    // writes no error line of its own; and each fueling gets one activity
+    // line, however often it is tried.
+    bool Retentativa_ = false;
+    std::optional<quint64> EntradaAtual_;
+    QSet<quint64> ComAtividade_;
+    bool VerificaLacuna_ = true;
+    // The status pass's last failure, so that one that keeps failing the
+    // same way is told once.
+    QString FalhaStatus_;
+    bool SilenciaStatus_ = false;
     bool QuedaRegistrada_ = false;
     int TentativasReconexao_ = 0;
 };

@@ -2,14 +2,20 @@
 // here: a fueling is its concentrator ID within a sequence number (how often
 // the IDs passed 9999), and one nozzle never has two fuelings at the same
 // date and time, so a later one moves on by whole seconds.
+//
+// A fueling is the same fueling when its ID, nozzle, date, volume, value and
+// totalizer are: never its time, which this storage moves. That tells a
+// fueling stored already from a concentrator whose numbering started again.
 #include "Aquisicao.h"
 
 #include "Conexao.h"
 #include "Consulta.h"
+#include "DadosIntake.h"
 #include "Erro.h"
 #include "Texto.h"
 
 #include <QDate>
+#include <cmath>
 #include <QTime>
 
 namespace {
@@ -30,9 +36,60 @@ const QStringList SqlInsere = {
     QStringLiteral("  :PDesconto, :PEmitido, :PId, :PSequencia, :PEncerranteFinal)"),
 };
 
+const QString SqlConteudoId = QStringLiteral(
+    "Select CodBico, Data, Litragem, Valor, EncerranteFinal, Sequencia From MvAbast Where Id = :PID");
+
 // The tag the concentrator reports when no tag was presented.
 const QString FidVazio = QStringLiteral("0000000000000000");
+
+bool MesmoNumero(const QVariant& guardado, double valor)
+{
+    return !guardado.isNull() && std::fabs(guardado.toDouble() - valor) < 1e-6;
+}
+
+struct TConteudo {
+    QString CodBico;
+    QDate Data;
+    double Litros, Valor, Encerrante;
+};
+
+bool MesmoConteudo(const TConsulta& q, const TConteudo& c)
+{
+    return q.Campo(QStringLiteral("CodBico")).toString() == c.CodBico
+           && q.Campo(QStringLiteral("Data")).toDate() == c.Data
+           && MesmoNumero(q.Campo(QStringLiteral("Litragem")), c.Litros)
+           && MesmoNumero(q.Campo(QStringLiteral("Valor")), c.Valor)
+           && MesmoNumero(q.Campo(QStringLiteral("EncerranteFinal")), c.Encerrante);
+}
+
+// The stored rows with this ID and what they hold; -1 when none of them is
+// this fueling, otherwise the sequence it is stored under.
+int SequenciaDoMesmo(TConexao* conexao, qint32 id, const TConteudo& c, int soNaSequencia = -1)
+{
+    TConsulta q;
+    q.setObjectName(QStringLiteral("ConteudoId"));
+    q.DefineConexao(conexao);
+    q.DefineSql(SqlConteudoId);
+    q.ParametroInteiro(QStringLiteral("PID"), id);
+    q.Abre();
+    for (q.Primeiro(); !q.Eof(); q.Proximo()) {
+        const int sequencia = q.Campo(QStringLiteral("Sequencia")).toInt();
+        if (soNaSequencia >= 0 && sequencia != soNaSequencia) continue;
+        if (MesmoConteudo(q, c)) return sequencia;
+    }
+    return -1;
+}
 }  // namespace
+
+bool TAquisicao::JaGravado(const TDadosIntake& d)
+{
+    const TFormatos& f = Ambiente.Formatos;
+    if (IntakeIgnora(d, f)) return false;
+    if (!LocalizaBico(CodigoDecimal(d.Bico, f))) return false;
+    const TConteudo c{Bombas->Campo(QStringLiteral("CodBico")).toString(), f.LeData(d.Data), d.Litros, d.Valor,
+                      d.Encerrante};
+    return SequenciaDoMesmo(CnBralvex, d.Id, c) >= 0;
+}
 
 void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QString& codBico,
                                    const QString& combustivel, const QString& codProd, const QString& grade,
@@ -49,6 +106,29 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
         // would be refused by the key instead of being moved on.
         const QDate dia = f.LeData(data);
 
+        // This ID already stored under the current sequence with other
+        // contents: the concentrator's numbering started again (its memory
+        // was reset). The sequence moves on as after ID 9999, in this
+        // transaction, so the new fueling is not refused as a duplicate. The
+        // same fueling twice is still refused; where the station database
+        // has no key on ID and sequence, by the check after the insert.
+        bool mesmo = false;
+        {
+            const TConteudo c{codBico, dia, litros, valor, encerranteFinal};
+            const int atual = SequenciaAtual();
+            if (ExisteIdSequencia(id)) {
+                mesmo = SequenciaDoMesmo(CnBralvex, id, c, atual) >= 0;
+                if (!mesmo) {
+                    IncrementaSequencia();
+                    RegistraErro(QStringLiteral("Numeração do concentrador reiniciada: o ID %1 já está gravado na "
+                                                "Sequencia %2 com outro abastecimento; a sequência passa a %3")
+                                     .arg(id)
+                                     .arg(atual)
+                                     .arg(SequenciaAtual()));
+                }
+            }
+        }
+
         for (;;) {
             MvAbast->Fecha();
             MvAbast->DefineSql(SqlMesmoSegundo);
@@ -64,7 +144,13 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
         hora = f.FormataHora(t);
 
         const int sequencia = SequenciaAtual();
-        SequenciaDaGravacao_ = sequencia;
+        // One activity line per fueling, however often it is tried.
+        auto linhaAtividade = [&] {
+            if (EntradaAtual_ && ComAtividade_.contains(*EntradaAtual_)) return;
+            RegistraLog(data, hora, codBico, litros, valor, precoUnit, QString::number(SequenciaAtual()),
+                        QString::number(id), codigoConcentrador);
+            if (EntradaAtual_) ComAtividade_.insert(*EntradaAtual_);
+        };
         {
             TConsulta insere;
             insere.setObjectName(QStringLiteral("InsereMvAbast"));
@@ -90,24 +176,30 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
             insere.ParametroReal(QStringLiteral("PEncerranteFinal"), encerranteFinal);
             try {
                 insere.Executa();
+                if (mesmo)
+                    throw EErro(QStringLiteral("O abastecimento ID %1 já está gravado na Sequencia %2")
+                                    .arg(id)
+                                    .arg(sequencia),
+                                TNaturezaErro::Recusa, {}, 0);
             } catch (const EErro& e) {
-                RegistraErro(QStringLiteral("Erro ao tentar gravar o abastecimento:  Sequencia: ")
-                             + QString::number(sequencia) + QStringLiteral(" Data: ") + f.FormataData(dia)
-                             + QStringLiteral(" Hora: ") + hora + QStringLiteral(" Bico: ") + codBico
-                             + QStringLiteral(" Erro: ") + e.Mensagem());
+                // A fueling tried again under a cause already in the error
+                // log gets no line per attempt.
+                if (!Retentativa_)
+                    RegistraErro(QStringLiteral("Erro ao tentar gravar o abastecimento:  Sequencia: ")
+                                 + QString::number(sequencia) + QStringLiteral(" Data: ") + f.FormataData(dia)
+                                 + QStringLiteral(" Hora: ") + hora + QStringLiteral(" Bico: ") + codBico
+                                 + QStringLiteral(" Erro: ") + e.Mensagem());
                 // The operator still finds the fueling in the activity log,
                 // although the intake will roll it back.
-                RegistraLog(data, hora, codBico, litros, valor, precoUnit, QString::number(SequenciaAtual()),
-                            QString::number(id), codigoConcentrador);
-                throw EErro(QStringLiteral("Erro ao tentar gravar o abastecimento ") + e.Mensagem());
+                linhaAtividade();
+                throw EErro(QStringLiteral("Erro ao tentar gravar o abastecimento ") + e.Mensagem(), e);
             }
         }
 
-        RegistraLog(data, hora, codBico, litros, valor, precoUnit, QString::number(SequenciaAtual()),
-                    QString::number(id), codigoConcentrador);
+        linhaAtividade();
         if (id == 9999) IncrementaSequencia();
     } catch (const EErro& e) {
-        throw EErro(QStringLiteral("Erro ao Gravar o Abastecimento") + e.Mensagem());
+        throw EErro(QStringLiteral("Erro ao Gravar o Abastecimento") + e.Mensagem(), e);
     } catch (const std::exception& e) {
         throw EErro(QStringLiteral("Erro ao Gravar o Abastecimento") + QString::fromLocal8Bit(e.what()));
     }
@@ -148,6 +240,11 @@ void TAquisicao::IncrementaSequencia()
                                     SequenciaAbast->Campo(QStringLiteral("SequenciaAbast")).toInt() + 1);
         SequenciaAbast->Posta();
         SequenciaAbast->AplicaAtualizacoes(QStringLiteral("ParaPosto"));
+    } catch (const EErro& e) {
+        SequenciaAbast->CancelaAtualizacoes();
+        // The engine's codes go along: a lock another program holds on the
+        // settings row passes, a refusal does not.
+        throw EErro(QStringLiteral("Erro ao Atualizar a Sequência de Abastecimentos."), e);
     } catch (const std::exception&) {
         SequenciaAbast->CancelaAtualizacoes();
         throw EErro(QStringLiteral("Erro ao Atualizar a Sequência de Abastecimentos."));

@@ -84,6 +84,7 @@ void TAquisicao::Intake(const TDadosIntake& d)
     IniciaTransacao(*CnBralvex);
     GravaAbastecimento(hora, d.Data, codBico, combustivel, codProd, grade, d.Fid, d.Litros, d.Valor, d.PrecoUnit,
                        0, d.Encerrante, d.Id, CodigoConcentrador);
+    Passo("gravado");
     ConfirmaTransacao(*CnBralvex);
     // A toolbar click that waited for this fueling runs now, after the commit.
     QCoreApplication::processEvents();
@@ -93,13 +94,10 @@ void TAquisicao::ProcessaAbastecimento(const TAbastecimento& registro)
 {
     const TAbastecimento r = registro;
     if (!r.Presente()) return;
-    SequenciaDaGravacao_ = -1;
     try {
         Intake(DadosIntake(r));
     } catch (const std::exception& e) {
         const QString mensagem = Mensagem(e);
-        // Remembered before the dialog, which may stay open for a long time.
-        if (CnBralvex->Perdida()) RegistraPendente(r.Id);
         MostraFalhaIntake(mensagem);
         throw EErro(QStringLiteral("Erro ao tentar gravar o abastecimento ") + mensagem);
     }
@@ -109,11 +107,9 @@ void TAquisicao::ProcessaAbastecimentoFid(const TAbastecimentoFid& registro)
 {
     const TAbastecimentoFid r = registro;
     if (!r.Presente()) return;
-    SequenciaDaGravacao_ = -1;
     try {
         Intake(DadosIntake(r));
     } catch (const std::exception& e) {
-        if (CnBralvex->Perdida()) RegistraPendente(r.Id);
         MostraFalhaIntake(Mensagem(e));
     }
 }

@@ -59,20 +59,14 @@ void TAquisicao::LeConcentradorTimer()
         TReligaTimer religa(LeConcentrador, PollingSuspenso_);
         try {
             AnimaStatus();
-            // While the database cannot be reached, or fuelings of an outage
-            // are still to be read again, the tick goes to that instead.
+            // While the database cannot be reached nothing is taken in; a
+            // fueling kept from an earlier tick goes before any new one.
             if (AtendeBancoInacessivel()) {
                 try {
-                    if (!Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
-                    if (UsaFid) {
-                        TAbastecimentoFid registro{};
-                        Concentrador->GetLeAbastecimentoFID(registro);
-                        ProcessaAbastecimentoFid(registro);
-                    } else {
-                        TAbastecimento registro{};
-                        Concentrador->GetLeAbastecimento(registro);
-                        ProcessaAbastecimento(registro);
-                    }
+                    if (HaRetidos())
+                        AtendeRetido();
+                    else
+                        ColheAbastecimento();
                 } catch (const std::exception& e) {
                     RegistraErro(QStringLiteral("Erro ao ler abastecimento: ") + Mensagem(e));
                 }
@@ -80,13 +74,30 @@ void TAquisicao::LeConcentradorTimer()
 
             if (!CnBralvex->Perdida()
                 && ParaPosto->Campo(QStringLiteral("visualizastatusbomba")).toString() == QStringLiteral("S")) {
+                // A pass that keeps failing the same way (a trigger refusing
+                // one nozzle's letter) is told once, in the error log and in
+                // the error box, and once more when it passes.
+                SilenciaStatus_ = !FalhaStatus_.isEmpty();
                 try {
                     PublicaStatusBicos();
-                } catch (const std::exception&) {
+                    SilenciaStatus_ = false;
+                    if (!FalhaStatus_.isEmpty()) {
+                        FalhaStatus_.clear();
+                        RegistraErro(QStringLiteral("Status dos bicos voltou a ser gravado"));
+                    }
+                } catch (const std::exception& e) {
+                    SilenciaStatus_ = false;
                     // A server that went away is the reconnect's business,
                     // not one error box a second.
-                    if (!CnBralvex->Perdida()) throw;
-                    NotaBancoInacessivel();
+                    if (CnBralvex->Perdida()) {
+                        NotaBancoInacessivel();
+                    } else {
+                        const QString mensagem = Mensagem(e);
+                        if (mensagem != FalhaStatus_) {
+                            FalhaStatus_ = mensagem;
+                            throw;
+                        }
+                    }
                 }
             }
 

@@ -102,7 +102,9 @@ void TAquisicao::PublicaStatusBicos()
     // letter had been written: a letter another program put in its place is
     // written back.
     auto falha = [this](int posicao, const EErro& e) {
-        RegistraErro(QStringLiteral("Erro ao tentar gravar status do bico ") + ZerosEsquerda(QString::number(posicao), 2));
+        if (!SilenciaStatus_)
+            RegistraErro(QStringLiteral("Erro ao tentar gravar status do bico ")
+                         + ZerosEsquerda(QString::number(posicao), 2));
         throw EErro(QStringLiteral("Erro ao tentar gravar o status do bico") + e.Mensagem(), e);
     };
     // The letter each address is to hold. The addresses of the table are

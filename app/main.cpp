@@ -6,14 +6,18 @@
 #include "DialogosRegistro.h"
 #include "Formatos.h"
 #include "MenuPrin.h"
+#include "Opcoes.h"
 #include "Relogio.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -87,6 +91,15 @@ int main(int argc, char** argv)
     // The window lives in the tray: hiding it must not end the program.
     app.setQuitOnLastWindowClosed(false);
 
+    QStringList argumentos = QCoreApplication::arguments();
+    if (!argumentos.isEmpty()) argumentos.removeFirst();
+    const TLeituraOpcoes leitura = LeOpcoes(argumentos, QProcessEnvironment::systemEnvironment());
+    if (!leitura.Erro.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
+                     leitura.Erro.toLocal8Bit().constData());
+        return 2;
+    }
+
     TDialogosQt dialogosQt;
     std::unique_ptr<TDialogosRegistro> registro;
     if (qEnvironmentVariableIsSet("ZENTROQ_DIALOGOS"))
@@ -103,6 +116,8 @@ int main(int argc, char** argv)
     ambiente.Relogio = &relogio;
     ambiente.Dialogos = &dialogos;
     ambiente.PastaPrograma = QCoreApplication::applicationDirPath();
+    ambiente.PastaDados = leitura.Opcoes.PastaDados;
+    ambiente.PastaLogs = leitura.Opcoes.PastaLogs;
     ambiente.PastaAtual = QDir::currentPath();
     ambiente.Aliases = &aliases;
     ambiente.Espera = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };

@@ -30,6 +30,7 @@ public:
         , Natureza_(origem.Natureza_)
         , Codigos_(origem.Codigos_)
         , SqlCode_(origem.SqlCode_)
+        , ErroSistema_(origem.ErroSistema_)
     {
     }
     EErro(QString mensagem, TNaturezaErro natureza, QList<qint64> codigos, int sqlCode)
@@ -39,6 +40,16 @@ public:
         , Codigos_(std::move(codigos))
         , SqlCode_(sqlCode)
     {
+    }
+
+    // A file operation the operating system refused, with its error number
+    // (errno), so a caller can tell a full disk, which passes, from a name
+    // that is no file, which does not.
+    static EErro DoSistema(QString mensagem, int erroSistema)
+    {
+        EErro e(std::move(mensagem));
+        e.ErroSistema_ = erroSistema;
+        return e;
     }
 
     const QString& Mensagem() const noexcept { return Mensagem_; }
@@ -51,6 +62,8 @@ public:
     bool TemCodigo(qint64 codigo) const noexcept { return Codigos_.contains(codigo); }
     // The engine's SQLCODE; 0 for an error of the program's own.
     int SqlCode() const noexcept { return SqlCode_; }
+    // The operating system's error number; 0 for any other error.
+    int ErroSistema() const noexcept { return ErroSistema_; }
 
 private:
     QString Mensagem_;
@@ -58,6 +71,7 @@ private:
     TNaturezaErro Natureza_ = TNaturezaErro::Outra;
     QList<qint64> Codigos_;
     int SqlCode_ = 0;
+    int ErroSistema_ = 0;
 };
 
 // The text of any error that reached a handler: ours as written, anything

@@ -233,6 +233,18 @@ TNaturezaErro TConexao::Classifica(const QList<qint64>& codigos)
     return TNaturezaErro::Recusa;
 }
 
+bool TConexao::FalhaDeArmazenamento(const EErro& erro)
+{
+    static const qint64 Arquivos[] = {
+        isc_io_error, isc_io_read_err, isc_io_write_err, isc_io_create_err, isc_io_open_err, isc_io_close_err,
+        isc_io_access_err, isc_sys_request,
+    };
+    for (qint64 c : erro.Codigos())
+        for (qint64 a : Arquivos)
+            if (c == a) return true;
+    return false;
+}
+
 void TConexao::Falha(const EErro& erro)
 {
     if (FalhaDeConexao(erro)) Perdida_ = true;

@@ -72,6 +72,10 @@ public:
     // away, the network dropped, it refuses connections), as opposed to a
     // database that answered and refused the statement.
     static bool FalhaDeConexao(const EErro& erro) { return erro.Natureza() == TNaturezaErro::Inacessivel; }
+    // True when the engine answered but could not read or write its own
+    // files (a full or failing disk on the server): the statement may
+    // succeed later, unlike a refusal of the row itself.
+    static bool FalhaDeArmazenamento(const EErro& erro);
     // A lost connection fails every statement until it is closed and opened
     // again; only a successful connect clears it.
     bool Perdida() const { return Perdida_; }

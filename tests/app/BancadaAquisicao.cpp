@@ -14,11 +14,38 @@ void TesteAquisicao::SetUp()
     TesteComBancoDemo::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Pasta.isValid());
+    CriaAquisicao();
+}
 
+void TesteAquisicao::Reinicia()
+{
+    // What the concentrator still holds outlives the program.
+    TConcentradorRoteiro antes;
+    if (Conc) {
+        antes.Fila = Conc->Fila;
+        antes.FilaFid = Conc->FilaFid;
+        antes.PorId = Conc->PorId;
+        antes.Status = Conc->Status;
+    }
+    const bool usaFid = Aquisicao && Aquisicao->UsaFid;
+    Aquisicao.reset();
+    CriaAquisicao();
+    Conc->Fila = antes.Fila;
+    Conc->FilaFid = antes.FilaFid;
+    Conc->PorId = antes.PorId;
+    Conc->Status = antes.Status;
+    Aquisicao->UsaFid = usaFid;
+}
+
+void TesteAquisicao::CriaAquisicao()
+{
     TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Pasta.path(), Pasta.path());
     a.MostraErroAplicacao = [this](const QString& m) {
         CaixasErro << m;
         if (AoMostrarCaixa) AoMostrarCaixa();
+    };
+    a.Passo = [this](const char* passo) {
+        if (AoPasso) AoPasso(passo);
     };
     Aquisicao = std::make_unique<TAquisicao>(a);
     Banco->ConfiguraConexao(*Aquisicao->CnBralvex);

@@ -19,6 +19,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The program ends, as a crash would leave it, and starts again on the
+    // same folder and database; the concentrator keeps what it held.
+    void Reinicia();
+    void CriaAquisicao();
+
     // Changes a column of the settings row and reads the row again, as a
     // start-up with that setting would have.
     void DefineParametro(const QString& coluna, const QVariant& valor);
@@ -39,6 +44,7 @@ protected:
     TDialogosRoteiro Dialogos;
     QStringList CaixasErro;                 // application-level error boxes shown
     std::function<void()> AoMostrarCaixa;   // runs while such a box is "open"
+    std::function<void(const char*)> AoPasso;   // between the steps of keeping a fueling
     std::unique_ptr<TAquisicao> Aquisicao;
     TConcentradorRoteiro* Conc = nullptr;
 };

@@ -1,7 +1,7 @@
 // A database server that goes away in the middle of traffic and comes back:
-// the failed fueling is remembered by ID, nothing more is taken from the
+// the failed fueling stays in the journal, nothing more is taken from the
 // concentrator while the server is away, and once a tick connects again the
-// fueling is read back by ID and stored exactly once.
+// fueling is stored exactly once.
 #include "AmbienteTeste.h"
 #include "ConcentradorRoteiro.h"
 #include "Conexao.h"
@@ -11,7 +11,7 @@
 #include "Formatos.h"
 #include "ArquivosLog.h"
 #include "Aquisicao.h"
-#include "Pendentes.h"
+#include "Diario.h"
 #include "Relogio.h"
 #include "Servidor.h"
 #include "Transacao.h"
@@ -113,11 +113,6 @@ protected:
     }
 
     QString ArquivoPendentes() const { return Pasta.filePath(QStringLiteral("PendentesZentroq")); }
-    QByteArray TextoPendentes() const
-    {
-        QFile f(ArquivoPendentes());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
     // A fueling on nozzle 001 (concentrator code 004) that the concentrator
     // also keeps by its ID.
@@ -148,7 +143,7 @@ int Contem(const QStringList& linhas, const QString& trecho)
     return n;
 }
 
-TEST_F(Queda, FuelingFailedWhileServerIsAwayIsReadBackByIdAndStoredOnce)
+TEST_F(Queda, FuelingFailedWhileServerIsAwayStaysInTheJournalAndIsStoredOnce)
 {
     Conc->Fila << Abastecimento(1, QStringLiteral("10:00:00")) << Abastecimento(2, QStringLiteral("10:01:00"))
                << Abastecimento(3, QStringLiteral("10:02:00"));
@@ -165,15 +160,15 @@ TEST_F(Queda, FuelingFailedWhileServerIsAwayIsReadBackByIdAndStoredOnce)
     const QString dialogo = Dialogos.Mostrados[0].Texto;
     EXPECT_TRUE(dialogo.startsWith(QStringLiteral("Ocorreu um erro ao realizar a leitura do abastecimento:") + cr))
         << dialogo.toStdString();
-    EXPECT_TRUE(dialogo.contains(QStringLiteral("Error")) && dialogo.contains(QStringLiteral("connection")))
-        << dialogo.toStdString();
     EXPECT_TRUE(dialogo.endsWith(cr + QStringLiteral("Feche o sistema de conexão com o concentrador e o reinicie novamente!")));
     EXPECT_EQ(Contem(Erros(), QStringLiteral("Erro ao ler abastecimento: Erro ao tentar gravar o abastecimento ")), 1);
-    // And on top of it: remembered, on disk.
-    ASSERT_EQ(Aquisicao->Pendentes().Lista().size(), 1);
-    EXPECT_EQ(Aquisicao->Pendentes().Lista()[0].Id, 2);
-    EXPECT_TRUE(TextoPendentes().contains("\n2;-1\n")) << TextoPendentes().toStdString();
-    EXPECT_EQ(Contem(Erros(), QStringLiteral("o abastecimento ID 2 fica pendente")), 1);
+    // And on top of it: kept, on disk.
+    ASSERT_EQ(Aquisicao->Diario().Abertas().size(), 1);
+    EXPECT_EQ(Aquisicao->Diario().Abertas()[0].Id, 2);
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Abastecimento ID 2, bico 04, 10.000 litros, valor 50.00 retido no diário "
+                                             "(banco de dados inacessível)")),
+              1)
+        << Erros().join(QLatin1Char('\n')).toStdString();
 
     // While the server is away no tick takes a fueling, shows a dialog or
     // opens an error box (status publishing is on in the demo station).
@@ -185,16 +180,14 @@ TEST_F(Queda, FuelingFailedWhileServerIsAwayIsReadBackByIdAndStoredOnce)
     EXPECT_TRUE(Aquisicao->LeConcentrador->isActive());
 
     Servidor->Inicia();
-    Aquisicao->LeConcentradorTimer();   // reconnects and reads ID 2 back
-    EXPECT_EQ(Conc->Conta(QStringLiteral("FLeRegistro 2")), 1);
+    Aquisicao->LeConcentradorTimer();   // reconnects and stores ID 2 from the journal
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 2);
-    EXPECT_TRUE(Aquisicao->Pendentes().Vazia());
-    EXPECT_FALSE(QFile::exists(ArquivoPendentes()));
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
     EXPECT_EQ(Armazenados(), (QList<qint32>{1, 2}));
     const QStringList erros = Erros();
     EXPECT_EQ(Contem(erros, QStringLiteral("Conexão com o banco de dados restabelecida após 4 tentativa(s)")), 1)
         << erros.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(Contem(erros, QStringLiteral("Abastecimento pendente ID 2 relido do concentrador e gravado")), 1);
+    EXPECT_EQ(Contem(erros, QStringLiteral("Gravação de abastecimentos retomada (banco de dados inacessível)")), 1);
 
     Aquisicao->LeConcentradorTimer();   // normal polling again
     Aquisicao->LeConcentradorTimer();
@@ -216,7 +209,7 @@ TEST_F(Queda, ServerLostWhileIdleStopsTakingFuelingsWithoutAnErrorBox)
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);
     EXPECT_TRUE(CaixasErro.isEmpty()) << CaixasErro.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
-    EXPECT_TRUE(Aquisicao->Pendentes().Vazia());
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
 
     Servidor->Inicia();
     Aquisicao->LeConcentradorTimer();
@@ -224,7 +217,7 @@ TEST_F(Queda, ServerLostWhileIdleStopsTakingFuelingsWithoutAnErrorBox)
     EXPECT_TRUE(CaixasErro.isEmpty());
 }
 
-TEST_F(Queda, PendingFuelingSurvivesARestartAndAStoredOneIsNotStoredAgain)
+TEST_F(Queda, KeptFuelingSurvivesARestartAndAStoredOneIsNotStoredAgain)
 {
     Conc->Fila << Abastecimento(9999, QStringLiteral("09:00:00"));
     CriaJanela();
@@ -233,31 +226,29 @@ TEST_F(Queda, PendingFuelingSurvivesARestartAndAStoredOneIsNotStoredAgain)
 
     Servidor->Para();
     Conc->Fila << Abastecimento(7, QStringLiteral("09:05:00"));
-    Aquisicao->LeConcentradorTimer();   // ID 7 pending; it never reached the insert
-    ASSERT_EQ(Aquisicao->Pendentes().Lista().size(), 1);
-    EXPECT_EQ(Aquisicao->Pendentes().Lista()[0].Sequencia, -1);
+    Aquisicao->LeConcentradorTimer();   // ID 7 kept; it never reached the insert
+    ASSERT_EQ(Aquisicao->Diario().Abertas().size(), 1);
 
-    // A commit that reached the server before the answer was lost leaves the
-    // fueling both stored and pending; the list is a plain file, so add it
-    // there as the program would have, and restart while the server is away.
+    // The list of an earlier version, naming a fueling that was stored after
+    // all, is taken over at the restart.
     FechaJanela();
     QFile f(ArquivoPendentes());
-    ASSERT_TRUE(f.open(QIODevice::Append));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("9999;0\n");
     f.close();
 
     Servidor->Inicia();
     CriaJanela();
-    ASSERT_EQ(Aquisicao->Pendentes().Lista().size(), 2);
-    EXPECT_EQ(Contem(Erros(), QStringLiteral("2 abastecimento(s) pendente(s) de uma queda anterior")), 1);
+    EXPECT_FALSE(QFile::exists(ArquivoPendentes()));
+    ASSERT_EQ(Aquisicao->Diario().Abertas().size(), 2);
 
     for (int i = 0; i < 3; ++i) Aquisicao->LeConcentradorTimer();
-    EXPECT_EQ(Conc->Conta(QStringLiteral("FLeRegistro 7")), 1);
-    EXPECT_EQ(Conc->Conta(QStringLiteral("FLeRegistro 9999")), 0);
+    EXPECT_EQ(Conc->Conta(QStringLiteral("FLeRegistro 7")), 0);
     EXPECT_EQ(Armazenados(QStringLiteral("where Sequencia = 0")), QList<qint32>{9999});
     EXPECT_EQ(Armazenados(QStringLiteral("where Sequencia = 1")), QList<qint32>{7});
-    EXPECT_EQ(Contem(Erros(), QStringLiteral("Abastecimento pendente ID 9999 já estava gravado (Sequencia 0)")), 1);
-    EXPECT_TRUE(Aquisicao->Pendentes().Vazia());
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("ID 9999, bico 04, 10.000 litros, valor 50.00 já estava gravado")), 1)
+        << Erros().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);   // the third tick polls again
 }
 

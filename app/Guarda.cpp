@@ -1,0 +1,422 @@
+// Keeping every fueling the concentrator hands over. Once the driver returns
+// a fueling the concentrator no longer offers it, so the program is its only
+// keeper: it goes to the journal before the intake's transaction and leaves
+// it only once stored, deliberately dropped (as the intake drops empty and
+// unknown ones) or written to the quarantine file. What failed for a cause
+// that may pass (a server away, a lock, a full disk) stays and is tried again
+// before anything new is asked of the concentrator, which keeps the rest safe
+// meanwhile.
+#include "Aquisicao.h"
+
+#include "ArquivosLog.h"
+#include "Concentrador.h"
+#include "Conexao.h"
+#include "Consulta.h"
+#include "DadosIntake.h"
+#include "Dialogos.h"
+#include "Erro.h"
+#include "Lacuna.h"
+#include "Pendentes.h"
+#include "Quarentena.h"
+#include "Registros.h"
+#include "Transacao.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+const QString ArquivoDiario = QStringLiteral("DiarioZentroq");
+const QString ArquivoQuarentenaNome = QStringLiteral("QuarentenaZentroq");
+const QString ArquivoPendentes = QStringLiteral("PendentesZentroq");
+
+// Why storing a fueling failed, as far as keeping it goes. The same cause
+// has the same name, which is what "told once per cause" compares.
+struct TCausa {
+    bool Passageira = false;
+    bool RecusaDoBanco = false;
+    QString Nome;
+};
+
+TCausa Classifica(const std::exception& e)
+{
+    const auto* erro = dynamic_cast<const EErro*>(&e);
+    if (!erro) return {true, false, QStringLiteral("falta de recursos do sistema")};
+    switch (erro->Natureza()) {
+    case TNaturezaErro::Inacessivel:
+        return {true, false, QStringLiteral("banco de dados inacessível")};
+    case TNaturezaErro::Bloqueio:
+        return {true, false, QStringLiteral("registro bloqueado por outro programa")};
+    case TNaturezaErro::Recusa:
+        if (TConexao::FalhaDeArmazenamento(*erro))
+            return {true, false, QStringLiteral("erro de entrada/saída no banco de dados")};
+        return {false, true, QStringLiteral("recusado pelo banco de dados")};
+    case TNaturezaErro::Outra:
+        break;
+    }
+    switch (erro->ErroSistema()) {
+    case 0:
+        break;
+    case ENOSPC:
+    case EDQUOT:
+    case EIO:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case ENFILE:
+    case EMFILE:
+    case ENOMEM:
+        return {true, false,
+                QStringLiteral("erro ao gravar arquivo: ") + QString::fromLocal8Bit(std::strerror(erro->ErroSistema()))};
+    default:
+        break;
+    }
+    // A text of the record the program cannot read (a date, a time, a
+    // nozzle code): it will not read better a second time.
+    return {false, false, QStringLiteral("dados do abastecimento ilegíveis")};
+}
+
+TEntradaDiario EntradaLida(const TEntradaDiario& original, const TAbastecimento& r)
+{
+    TEntradaDiario e = original;
+    e.Tipo = TEntradaDiario::TTipo::Normal;
+    e.Registro = QByteArray(reinterpret_cast<const char*>(r.Bytes()), TAbastecimento::Tamanho);
+    e.Relido = true;
+    return e;
+}
+}  // namespace
+
+QString TAquisicao::ArquivoQuarentena() const { return Quarentena_->Arquivo(); }
+
+void TAquisicao::Anota(const QString& mensagem) noexcept
+{
+    try {
+        RegistraErro(mensagem);
+    } catch (...) {
+    }
+}
+
+void TAquisicao::CarregaDiario()
+{
+    const QDir dados(Ambiente.PastaDados);
+    Diario_ = std::make_unique<TDiario>(dados.filePath(ArquivoDiario));
+    Quarentena_ = std::make_unique<TQuarentena>(dados.filePath(ArquivoQuarentenaNome));
+    for (const QString& p : Diario_->Carrega()) Anota(p);
+
+    // The list earlier versions kept beside the program of fuelings to read
+    // again after a database outage: its IDs become journal entries, in its
+    // order, and the list goes once they are all in the journal.
+    TPendentes antigos(QDir(Ambiente.PastaPrograma).filePath(ArquivoPendentes));
+    if (QFile::exists(antigos.Arquivo())) {
+        for (const QString& p : antigos.Carrega()) Anota(p);
+        try {
+            for (const TPendente& p : antigos.Lista()) Diario_->RegistraId(p.Id, p.Sequencia);
+            if (!QFile::remove(antigos.Arquivo()))
+                Anota(QStringLiteral("Não foi possível apagar o arquivo de abastecimentos pendentes ") + antigos.Arquivo());
+            else if (!antigos.Vazia())
+                Anota(QStringLiteral("%1 abastecimento(s) pendente(s) de %2 passam para o diário e serão relidos do "
+                                     "concentrador")
+                          .arg(antigos.Lista().size())
+                          .arg(antigos.Arquivo()));
+        } catch (const EErro& e) {
+            Anota(e.Mensagem());
+        }
+    }
+
+    // A crash may have come after the commit and before the mark.
+    for (const TEntradaDiario& e : Diario_->Abertas()) AVerificar_.insert(e.Numero);
+    if (!Diario_->Vazio())
+        Anota(QStringLiteral("%1 abastecimento(s) do diário serão gravados antes de novos abastecimentos")
+                  .arg(Diario_->Abertas().size()));
+}
+
+bool TAquisicao::HaRetidos() const { return !Diario_->Vazio() || SoNaMemoria_.has_value(); }
+
+void TAquisicao::ColheAbastecimento()
+{
+    if (!Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+    TEntradaDiario e;
+    if (UsaFid) {
+        TAbastecimentoFid r{};
+        Concentrador->GetLeAbastecimentoFID(r);
+        if (!r.Presente()) return;
+        e.Tipo = TEntradaDiario::TTipo::Fid;
+        e.Registro = QByteArray(reinterpret_cast<const char*>(r.Bytes()), TAbastecimentoFid::Tamanho);
+        e.Id = r.Id;
+    } else {
+        TAbastecimento r{};
+        Concentrador->GetLeAbastecimento(r);
+        if (!r.Presente()) return;
+        e.Tipo = TEntradaDiario::TTipo::Normal;
+        e.Registro = QByteArray(reinterpret_cast<const char*>(r.Bytes()), TAbastecimento::Tamanho);
+        e.Id = r.Id;
+    }
+    Passo("entregue");
+
+    if (VerificaLacuna_) {
+        VerificaLacuna_ = false;
+        VerificaLacuna(e.Id);
+    }
+    try {
+        e.Numero = e.Tipo == TEntradaDiario::TTipo::Fid ? Diario_->Registra(e.ComFid()) : Diario_->Registra(e.Normal());
+        if (DiarioFalhou_) {
+            DiarioFalhou_ = false;
+            Anota(QStringLiteral("O diário de abastecimentos voltou a ser gravado"));
+        }
+    } catch (const EErro& erro) {
+        // Nothing new is taken from the concentrator while this one is only
+        // here; should the program die meanwhile, the gap check of the next
+        // start reads it back by its ID.
+        e.Numero = 0;
+        SoNaMemoria_ = e;
+        if (!DiarioFalhou_) {
+            DiarioFalhou_ = true;
+            Anota(erro.Mensagem() + QStringLiteral(". O abastecimento ") + TQuarentena::Descreve(e)
+                  + QStringLiteral(" fica na memória; nenhum novo abastecimento será lido até ele ser gravado"));
+        }
+    }
+    Passo("diario");
+    AtendeRetido();
+}
+
+void TAquisicao::AtendeRetido()
+{
+    if (SoNaMemoria_) {
+        try {
+            const TEntradaDiario& m = *SoNaMemoria_;
+            const quint64 n =
+                m.Tipo == TEntradaDiario::TTipo::Fid ? Diario_->Registra(m.ComFid()) : Diario_->Registra(m.Normal());
+            if (AVerificar_.remove(0)) AVerificar_.insert(n);
+            if (Recusas_.contains(0)) Recusas_.insert(n, Recusas_.take(0));
+            if (ComAtividade_.remove(0)) ComAtividade_.insert(n);
+            SoNaMemoria_.reset();
+            DiarioFalhou_ = false;
+            Anota(QStringLiteral("O diário de abastecimentos voltou a ser gravado"));
+            VerificaLacuna_ = true;
+        } catch (const EErro&) {
+            // Still held in memory; it is tried for storage all the same.
+        }
+    }
+    if (!Diario_->Vazio())
+        TomaEntrada(Diario_->Abertas().first());
+    else if (SoNaMemoria_)
+        TomaEntrada(*SoNaMemoria_);
+}
+
+TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
+{
+    TEntradaDiario e = entrada;
+    TDadosIntake d;
+    if (e.Tipo == TEntradaDiario::TTipo::SoId) {
+        TAbastecimento r{};
+        try {
+            if (!Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+            Concentrador->FLeRegistro(e.Id, r);
+        } catch (const std::exception& x) {
+            const QString causa = QStringLiteral("leitura por ID no concentrador");
+            if (CausaRetencao_ != causa) {
+                CausaRetencao_ = causa;
+                Anota(QStringLiteral("Erro ao reler do concentrador o abastecimento ID %1 (nova tentativa a cada "
+                                     "ciclo): ")
+                          .arg(e.Id)
+                      + Mensagem(x));
+            }
+            return TDesfecho::Retido;
+        }
+        if (!r.Presente()) {
+            Anota(QStringLiteral("O concentrador não devolveu o abastecimento ID %1; ele deve ser capturado "
+                                 "manualmente")
+                      .arg(e.Id));
+            ConcluiEntrada(e);
+            return TDesfecho::Concluido;
+        }
+        if (UsaFid)
+            Anota(QStringLiteral("Abastecimento ID %1 relido do concentrador pelo ID: a identificação (FID) não pôde "
+                                 "ser recuperada e ele será gravado sem ela")
+                      .arg(e.Id));
+        e = EntradaLida(e, r);
+        d = DadosIntake(r);
+        // Read back because something went wrong around it: it may have
+        // been stored already.
+        AVerificar_.insert(e.Numero);
+    } else {
+        d = e.Tipo == TEntradaDiario::TTipo::Fid ? DadosIntake(e.ComFid()) : DadosIntake(e.Normal());
+    }
+
+    EntradaAtual_ = e.Numero;
+    Retentativa_ = !CausaRetencao_.isEmpty() || Recusas_.contains(e.Numero);
+    struct TFim {
+        TAquisicao& A;
+        ~TFim()
+        {
+            A.EntradaAtual_.reset();
+            A.Retentativa_ = false;
+        }
+    } fim{*this};
+
+    try {
+        if (AVerificar_.contains(e.Numero) && JaGravado(d)) {
+            Anota(QStringLiteral("Abastecimento %1 já estava gravado: não será gravado de novo")
+                      .arg(TQuarentena::Descreve(e)));
+            ConcluiEntrada(e);
+            return TDesfecho::Concluido;
+        }
+        Intake(d);
+    } catch (const std::exception& x) {
+        return TrataFalha(e, &d, x);
+    }
+    Passo("confirmado");
+    if (!CausaRetencao_.isEmpty()) {
+        Anota(QStringLiteral("Gravação de abastecimentos retomada (%1)").arg(CausaRetencao_));
+        CausaRetencao_.clear();
+    }
+    ConcluiEntrada(e);
+    return TDesfecho::Concluido;
+}
+
+TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TDadosIntake* d, const std::exception& x)
+{
+    const QString mensagem = Mensagem(x);
+    const TCausa causa = Classifica(x);
+    // The intake's own error path, as the operator has always seen it: the
+    // window, the dialog and, for the normal record, the polling's line.
+    auto conta = [&] {
+        MostraFalhaIntake(mensagem);
+        if (e.Tipo != TEntradaDiario::TTipo::Fid)
+            Anota(QStringLiteral("Erro ao ler abastecimento: Erro ao tentar gravar o abastecimento ") + mensagem);
+    };
+    auto desfaz = [&] {
+        try {
+            CancelaTransacao(*CnBralvex);
+        } catch (const std::exception&) {
+        }
+    };
+
+    if (causa.Passageira) {
+        // The commit may have reached the server before the failure did.
+        AVerificar_.insert(e.Numero);
+        if (CausaRetencao_ == causa.Nome) {
+            desfaz();
+            return TDesfecho::Retido;
+        }
+        CausaRetencao_ = causa.Nome;
+        Anota(QStringLiteral("Abastecimento %1 retido no diário (%2): será gravado quando a causa passar. Erro: %3")
+                  .arg(TQuarentena::Descreve(e), causa.Nome, mensagem));
+        conta();
+        return TDesfecho::Retido;
+    }
+
+    const int recusas = ++Recusas_[e.Numero];
+    if (recusas == 1)
+        conta();
+    else
+        desfaz();
+    // A row the key refuses may be this very fueling, stored already.
+    bool gravado = false;
+    try {
+        gravado = d && JaGravado(*d);
+    } catch (const std::exception&) {
+    }
+    if (gravado) {
+        Anota(QStringLiteral("Abastecimento %1 já está gravado: recusado como repetido").arg(TQuarentena::Descreve(e)));
+        ConcluiEntrada(e);
+        return TDesfecho::Concluido;
+    }
+    // A refusal is confirmed once, in the next cycle: a trigger may look at
+    // something another program is about to change.
+    if (causa.RecusaDoBanco && recusas < 2) return TDesfecho::Retido;
+    PoeEmQuarentena(e, causa.Nome + QStringLiteral(": ") + mensagem);
+    return TDesfecho::Concluido;
+}
+
+void TAquisicao::PoeEmQuarentena(const TEntradaDiario& e, const QString& motivo)
+{
+    try {
+        Quarentena_->Registra(e, motivo, Ambiente.Relogio->Agora());
+    } catch (const EErro& x) {
+        // Kept in the journal: the next cycle tries again.
+        const QString causa = QStringLiteral("arquivo de quarentena");
+        if (CausaRetencao_ != causa) {
+            CausaRetencao_ = causa;
+            Anota(x.Mensagem() + QStringLiteral(". O abastecimento ") + TQuarentena::Descreve(e)
+                  + QStringLiteral(" fica no diário"));
+        }
+        return;
+    }
+    Anota(QStringLiteral("Abastecimento em quarentena: %1. Motivo: %2").arg(TQuarentena::Descreve(e), motivo));
+    ConcluiEntrada(e);
+}
+
+void TAquisicao::ConcluiEntrada(const TEntradaDiario& e)
+{
+    Recusas_.remove(e.Numero);
+    ComAtividade_.remove(e.Numero);
+    if (e.Numero == 0) {
+        AVerificar_.remove(0);
+        SoNaMemoria_.reset();
+        Passo("concluido");
+        return;
+    }
+    try {
+        Diario_->Conclui(e.Numero);
+        AVerificar_.remove(e.Numero);
+    } catch (const EErro& x) {
+        // Still open: the next cycle finds it stored and marks it again.
+        AVerificar_.insert(e.Numero);
+        if (!DiarioFalhou_) {
+            DiarioFalhou_ = true;
+            Anota(x.Mensagem());
+        }
+        return;
+    }
+    Passo("concluido");
+}
+
+void TAquisicao::VerificaLacuna(qint32 novoId)
+{
+    qint32 ultimo = Diario_->UltimoId();
+    try {
+        if (ultimo == 0) ultimo = UltimoIdGravado();
+    } catch (const std::exception&) {
+        return;
+    }
+    const qint32 tamanho = Lacuna::Tamanho(ultimo, novoId);
+    if (tamanho == 0) return;
+    // IDs that go back further than any gap the check reads: the
+    // concentrator's numbering started again, which the storage recognises.
+    if (novoId < ultimo && tamanho > MaiorLacunaRelida) return;
+
+    const QList<qint32> ids = Lacuna::Ids(ultimo, novoId, MaiorLacunaRelida);
+    Anota(QStringLiteral("Lacuna na numeração do concentrador: o abastecimento ID %1 veio depois do ID %2; %3 "
+                         "abastecimento(s) entre eles serão relidos pelo ID")
+              .arg(novoId)
+              .arg(ultimo)
+              .arg(ids.size()));
+    for (const qint32 id : ids) {
+        try {
+            AVerificar_.insert(Diario_->RegistraId(id, -1));
+        } catch (const EErro& e) {
+            Anota(e.Mensagem() + QStringLiteral(". Abastecimentos a partir do ID %1 não serão relidos").arg(id));
+            return;
+        }
+    }
+    if (tamanho > MaiorLacunaRelida)
+        Anota(QStringLiteral("Lacuna maior que %1 abastecimentos: IDs %2 a %3 não foram relidos do concentrador; "
+                             "capture-os manualmente")
+                  .arg(MaiorLacunaRelida)
+                  .arg(Lacuna::Seguinte(ids.last()))
+                  .arg(novoId == 1 ? Lacuna::MaiorId : novoId - 1));
+}
+
+qint32 TAquisicao::UltimoIdGravado()
+{
+    TConsulta q;
+    q.setObjectName(QStringLiteral("UltimoIdGravado"));
+    q.DefineConexao(CnBralvex);
+    q.DefineSql(QStringLiteral("Select Max(Id) UltimoId From MvAbast Where Sequencia = :PSequencia"));
+    q.ParametroInteiro(QStringLiteral("PSequencia"), SequenciaAtual());
+    q.Abre();
+    return q.Vazio() ? 0 : q.Campo(QStringLiteral("UltimoId")).toInt();
+}

@@ -1,0 +1,520 @@
+// Every fueling the concentrator hands over is kept until it is stored or
+// quarantined: a crash at any step, a full disk, a refused row, a numbering
+// that started again or a gap in the IDs loses none and stores none twice.
+#include "BancadaAquisicao.h"
+
+#include "ArquivosLog.h"
+#include "Conexao.h"
+#include "Consulta.h"
+#include "Diario.h"
+#include "Imprime.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// What a crash leaves: the program stops where it is, nothing runs after.
+struct TQueda {};
+
+int Contem(const QStringList& linhas, const QString& trecho)
+{
+    int n = 0;
+    for (const QString& l : linhas) n += l.contains(trecho) ? 1 : 0;
+    return n;
+}
+
+QString Junta(const QStringList& l) { return l.join(QLatin1Char('\n')); }
+
+QVariantList Linha(qint32 id, int sequencia) { return {id, sequencia}; }
+
+class Guarda : public TesteAquisicao {
+protected:
+    // A fueling on nozzle 001 (concentrator code 04) that the concentrator
+    // also keeps by its ID.
+    TAbastecimento Guarda_(qint32 id, const QString& hora, double litros = 10.0)
+    {
+        const TAbastecimento r = Registro(QStringLiteral("04"), hora, id, litros);
+        Conc->PorId[id] = r;
+        return r;
+    }
+    TAbastecimento Entrega(qint32 id, const QString& hora, double litros = 10.0)
+    {
+        const TAbastecimento r = Guarda_(id, hora, litros);
+        Conc->Fila << r;
+        return r;
+    }
+    void Ciclos(int n)
+    {
+        for (int i = 0; i < n; ++i) Aquisicao->LeConcentradorTimer();
+    }
+    QList<QVariantList> Guardados() { return Abastecimentos(QStringLiteral("Id, Sequencia")); }
+
+    // Makes a file of the program's write as a full disk would: every write
+    // fails with "no space left on device".
+    void Lota(const QString& arquivo)
+    {
+        QFile::remove(arquivo);
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), arquivo));
+    }
+    void Libera(const QString& arquivo) { QFile::remove(arquivo); }
+
+    QStringList Quarentena() const
+    {
+        QFile f(Aquisicao->ArquivoQuarentena());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+    int LinhasAtividade(qint32 id) const
+    {
+        int n = 0;
+        for (const QString& l : Atividade()) n += l.contains(QStringLiteral("  %1   ").arg(id, 4, 10, QLatin1Char('0'))) ? 1 : 0;
+        return n;
+    }
+};
+
+// ---- A crash at each step ----
+
+class GuardaQueda : public Guarda, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GuardaQueda, CadaAbastecimentoGravadoUmaVezDepoisDoReinicio)
+{
+    Entrega(1, QStringLiteral("10:00:00"));
+    Ciclos(1);
+    ASSERT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0)}));
+
+    Entrega(2, QStringLiteral("10:01:00"));
+    const QString passo = QString::fromLatin1(GetParam());
+    AoPasso = [passo](const char* p) {
+        if (passo == QLatin1String(p)) throw TQueda{};
+    };
+    EXPECT_THROW(Ciclos(1), TQueda);
+    AoPasso = nullptr;
+
+    Reinicia();
+    Entrega(3, QStringLiteral("10:02:00"));
+    Ciclos(4);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0), Linha(3, 0)}))
+        << Junta(Erros()).toStdString();
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+    EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
+    EXPECT_EQ(LinhasAtividade(3), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, GuardaQueda,
+                         ::testing::Values("entregue", "diario", "gravado", "confirmado", "concluido"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(Guarda, EntradaRasgadaDoDiarioIgnoradaEDemaisGravadas)
+{
+    Entrega(1, QStringLiteral("10:00:00"));
+    AoPasso = [](const char* p) {
+        if (QLatin1String(p) == QLatin1String("diario")) throw TQueda{};
+    };
+    EXPECT_THROW(Ciclos(1), TQueda);
+    AoPasso = nullptr;
+    // A power cut in the middle of the next append.
+    QFile f(Aquisicao->Diario().Arquivo());
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("A 2 N P 0102");
+    f.close();
+
+    Reinicia();
+    Ciclos(2);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0)}));
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+}
+
+// ---- Causes that pass ----
+
+TEST_F(Guarda, LogDeAtividadeSemEspacoRetemOAbastecimentoComUmDialogo)
+{
+    Entrega(1, QStringLiteral("10:00:00"));
+    Entrega(2, QStringLiteral("10:01:00"));
+    Lota(Aquisicao->Logs().ArquivoLogDoDia());
+    Ciclos(4);
+
+    EXPECT_TRUE(Guardados().isEmpty());
+    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1) << "nothing new while one is kept";
+    EXPECT_EQ(Dialogos.Mostrados.size(), 1);
+    const QStringList erros = Erros();
+    EXPECT_EQ(Contem(erros, QStringLiteral("Abastecimento ID 1, bico 04, 10.000 litros, valor 50.00 retido no "
+                                           "diário (erro ao gravar arquivo: No space left on device)")),
+              1)
+        << Junta(erros).toStdString();
+    EXPECT_EQ(Aquisicao->Diario().Abertas().size(), 1);
+
+    Libera(Aquisicao->Logs().ArquivoLogDoDia());
+    Ciclos(2);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0)}));
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Gravação de abastecimentos retomada")), 1);
+    EXPECT_EQ(LinhasAtividade(1), 1);
+    EXPECT_EQ(Dialogos.Mostrados.size(), 1);
+    EXPECT_TRUE(CaixasErro.isEmpty());
+}
+
+TEST_F(Guarda, DiarioSemEspacoGuardaNaMemoriaENaoLeNovos)
+{
+    Entrega(1, QStringLiteral("10:00:00"));
+    Entrega(2, QStringLiteral("10:01:00"));
+    // The same disk holds the journal and the logs.
+    Lota(Aquisicao->Diario().Arquivo());
+    Lota(Aquisicao->Logs().ArquivoLogDoDia());
+    Ciclos(3);
+    EXPECT_TRUE(Aquisicao->RetidoNaMemoria());
+    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);
+    EXPECT_TRUE(Guardados().isEmpty());
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("fica na memória")), 1) << Junta(Erros()).toStdString();
+
+    Libera(Aquisicao->Diario().Arquivo());
+    Libera(Aquisicao->Logs().ArquivoLogDoDia());
+    Ciclos(3);
+    EXPECT_FALSE(Aquisicao->RetidoNaMemoria());
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0)}));
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("O diário de abastecimentos voltou a ser gravado")), 1);
+}
+
+TEST_F(Guarda, DiarioSemEspacoComBancoBomGravaDaMemoria)
+{
+    Entrega(1, QStringLiteral("10:00:00"));
+    Entrega(2, QStringLiteral("10:01:00"));
+    Lota(Aquisicao->Diario().Arquivo());
+    Ciclos(2);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0)}));
+    EXPECT_FALSE(Aquisicao->RetidoNaMemoria());
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("fica na memória")), 1) << Junta(Erros()).toStdString();
+}
+
+// Another program's connection holding a row the intake needs.
+class GuardaBloqueio : public Guarda {
+protected:
+    void SetUp() override
+    {
+        Guarda::SetUp();
+        if (HasFatalFailure()) return;
+        Aquisicao->CnBralvex->Params.Define(QStringLiteral("EsperaBloqueio"), QStringLiteral("1"));
+        Outro = std::make_unique<TConexao>();
+        Banco->ConfiguraConexao(*Outro);
+    }
+    void TearDown() override
+    {
+        Outro.reset();
+        Guarda::TearDown();
+    }
+    std::unique_ptr<TConexao> Outro;
+};
+
+TEST_F(GuardaBloqueio, RegistroPresoPorOutroProgramaRetemAteSerSolto)
+{
+    Outro->Inicia();
+    {
+        TConsulta q;
+        q.DefineConexao(Outro.get());
+        q.DefineSql(QStringLiteral("update ParaPosto set PortaConc = PortaConc"));
+        ASSERT_EQ(q.Executa(), 1);
+    }
+    Entrega(9999, QStringLiteral("10:00:00"));
+    Entrega(1, QStringLiteral("10:01:00"));
+    Ciclos(3);
+    EXPECT_TRUE(Guardados().isEmpty());
+    EXPECT_EQ(Dialogos.Mostrados.size(), 1);
+    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("retido no diário (registro bloqueado por outro programa)")), 1)
+        << Junta(Erros()).toStdString();
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Erro ao ler abastecimento: ")), 1);
+
+    Outro->Cancela();
+    Ciclos(2);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(9999, 0), Linha(1, 1)}));
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Gravação de abastecimentos retomada (registro bloqueado por outro "
+                                             "programa)")),
+              1);
+    EXPECT_EQ(LinhasAtividade(9999), 1);
+    EXPECT_TRUE(CaixasErro.isEmpty());
+}
+
+// ---- A status pass that keeps failing ----
+
+class GuardaStatus : public Guarda {
+protected:
+    // A rule of another program: nozzle 003 may not show "L".
+    QString SqlInicial() const override
+    {
+        return QStringLiteral(
+            "CREATE EXCEPTION E_STATUS 'Status recusado';\n"
+            "SET TERM ^ ;\n"
+            "CREATE TRIGGER T_STATUS FOR Bombas BEFORE UPDATE AS BEGIN\n"
+            "  IF (NEW.CodBico = '003' AND NEW.StatusBico = 'L') THEN EXCEPTION E_STATUS;\n"
+            "END^\n"
+            "SET TERM ; ^\n");
+    }
+};
+
+TEST_F(GuardaStatus, FalhaRepetidaDoStatusContadaUmaVez)
+{
+    Banco->Executa(QStringLiteral("update Bombas set statusbico = 'X'"));
+    Conc->Status = QStringLiteral("LLLL");
+    Ciclos(5);
+    EXPECT_EQ(CaixasErro.size(), 1);
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Erro ao tentar gravar status do bico 03")), 1)
+        << Junta(Erros()).toStdString();
+
+    Conc->Status = QStringLiteral("LLBL");
+    Ciclos(2);
+    EXPECT_EQ(CaixasErro.size(), 1);
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Status dos bicos voltou a ser gravado")), 1);
+    EXPECT_EQ(Banco->Valor(QStringLiteral("select statusbico from Bombas where CodBico = '003'")).toString(), "B");
+}
+
+// ---- What can never be stored ----
+
+class GuardaRecusa : public Guarda {
+protected:
+    // A rule of the station's own: no fueling of exactly 66.6 litres.
+    QString SqlInicial() const override
+    {
+        return QStringLiteral(
+            "CREATE EXCEPTION E_LITROS 'Litragem recusada pelo posto';\n"
+            "SET TERM ^ ;\n"
+            "CREATE TRIGGER T_LITROS FOR MvAbast BEFORE INSERT AS BEGIN\n"
+            "  IF (NEW.Litragem = 66.6) THEN EXCEPTION E_LITROS;\n"
+            "END^\n"
+            "SET TERM ; ^\n");
+    }
+};
+
+TEST_F(GuardaRecusa, RecusaPermanenteVaiParaQuarentenaSemSegurarOProximo)
+{
+    Entrega(5, QStringLiteral("10:00:00"), 66.6);
+    Entrega(6, QStringLiteral("10:01:00"));
+    Ciclos(1);
+    EXPECT_EQ(Dialogos.Mostrados.size(), 1);
+    Ciclos(1);   // the confirming retry: quarantined
+    EXPECT_EQ(Dialogos.Mostrados.size(), 1);
+    Ciclos(1);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(6, 0)}));
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+
+    const QStringList q = Quarentena();
+    ASSERT_EQ(q.size(), 1);
+    for (const QString& campo :
+         {QStringLiteral(" | ID 5 | Bico 04 | Data 08/12/2023 | Hora 10:00:00 | Litros 66.600 | Valor 333.00 | "
+                         "Preco 5.000 | Encerrante 1000.000 | FID - | Motivo: recusado pelo banco de dados: "),
+          QStringLiteral("Litragem recusada pelo posto"), QStringLiteral(" | Registro N ")})
+        EXPECT_TRUE(q[0].contains(campo)) << q[0].toStdString();
+    const QStringList erros = Erros();
+    EXPECT_EQ(Contem(erros, QStringLiteral("Abastecimento em quarentena: ID 5, bico 04, 66.600 litros, valor 333.00. "
+                                           "Motivo: recusado pelo banco de dados")),
+              1)
+        << Junta(erros).toStdString();
+    EXPECT_EQ(LinhasAtividade(5), 1);
+}
+
+TEST_F(Guarda, DataIlegivelVaiParaQuarentenaNoPrimeiroCiclo)
+{
+    Conc->Fila << TConcentradorRoteiro::Abastecimento(QStringLiteral("04"), QStringLiteral("99/99/9999"),
+                                                      QStringLiteral("25:61:00"), 10.0, 5.0, 50.0, 150);
+    Entrega(151, QStringLiteral("10:01:00"));
+    Ciclos(2);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(151, 0)}));
+    const QStringList q = Quarentena();
+    ASSERT_EQ(q.size(), 1);
+    EXPECT_TRUE(q[0].contains(QStringLiteral("| ID 150 | Bico 04 | Data 99/99/9999 | Hora 25:61:00 | Litros 10.000")))
+        << q[0].toStdString();
+    EXPECT_TRUE(q[0].contains(QStringLiteral("Motivo: dados do abastecimento ilegíveis: "))) << q[0].toStdString();
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Abastecimento em quarentena: ID 150, bico 04, 10.000 litros, valor "
+                                             "50.00. Motivo: dados do abastecimento ilegíveis")),
+              1);
+    EXPECT_EQ(Dialogos.Mostrados.size(), 1);
+}
+
+// ---- Numbering ----
+
+TEST_F(Guarda, NumeracaoReiniciadaAvancaASequencia)
+{
+    Entrega(1, QStringLiteral("10:00:00"));
+    Entrega(2, QStringLiteral("10:01:00"));
+    Ciclos(2);
+    // The concentrator's memory was reset: its IDs start at 1 again.
+    Entrega(1, QStringLiteral("11:00:00"), 12.0);
+    Entrega(2, QStringLiteral("11:01:00"), 13.0);
+    Ciclos(2);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0), Linha(1, 1), Linha(2, 1)}))
+        << Junta(Erros()).toStdString();
+    EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 1);
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Numeração do concentrador reiniciada: o ID 1 já está gravado na "
+                                             "Sequencia 0 com outro abastecimento; a sequência passa a 1")),
+              1)
+        << Junta(Erros()).toStdString();
+    EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
+    EXPECT_TRUE(Quarentena().isEmpty());
+}
+
+struct TCasoRepetido {
+    const char* Nome;
+    bool HoraMovida;   // another fueling took the second first, so the storage moved this one on
+};
+
+void PrintTo(const TCasoRepetido& c, std::ostream* os) { *os << c.Nome; }
+
+class GuardaRepetido : public Guarda, public ::testing::WithParamInterface<TCasoRepetido> {};
+
+TEST_P(GuardaRepetido, MesmoAbastecimentoDuasVezesContinuaRecusado)
+{
+    if (GetParam().HoraMovida) {
+        Entrega(40, QStringLiteral("10:00:00"));
+        Ciclos(1);
+    }
+    Entrega(1, QStringLiteral("10:00:00"));
+    Ciclos(1);
+    Entrega(1, QStringLiteral("10:00:00"));
+    Entrega(2, QStringLiteral("10:05:00"));
+    Ciclos(3);
+    EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast where Id = 1")), 1);
+    EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast where Id = 2")), 1);
+    EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 0);
+    // Refused as the station always saw it, then out of the journal.
+    EXPECT_EQ(Dialogos.Mostrados.size(), 1);
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Abastecimento ID 1, bico 04, 10.000 litros, valor 50.00 já está gravado: "
+                                             "recusado como repetido")),
+              1)
+        << Junta(Erros()).toStdString();
+    EXPECT_TRUE(Quarentena().isEmpty());
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, GuardaRepetido,
+                         ::testing::Values(TCasoRepetido{"MesmaHora", false}, TCasoRepetido{"HoraMovida", true}),
+                         [](const auto& info) { return std::string(info.param.Nome); });
+
+// ---- Reconciliation by ID ----
+
+struct TCasoLacuna {
+    const char* Nome;
+    qint32 Ultimo, Novo;
+    QList<QVariantList> Esperados;   // Id, Sequencia in storage order
+};
+
+void PrintTo(const TCasoLacuna& c, std::ostream* os) { *os << c.Nome; }
+
+class GuardaLacuna : public Guarda, public ::testing::WithParamInterface<TCasoLacuna> {};
+
+TEST_P(GuardaLacuna, IdsQueFaltamSaoRelidosAntesDoQueRevelouALacuna)
+{
+    const TCasoLacuna& c = GetParam();
+    Entrega(c.Ultimo, QStringLiteral("09:00:00"));
+    Ciclos(1);
+    // A kill between the driver's hand-over and the journal: the IDs after
+    // the last one are at the concentrator only.
+    int minuto = 1;
+    for (qint32 id = c.Ultimo % 9999 + 1; id != c.Novo; id = id % 9999 + 1)
+        Guarda_(id, QStringLiteral("09:%1:00").arg(minuto++, 2, 10, QLatin1Char('0')));
+    Entrega(c.Novo, QStringLiteral("09:30:00"));
+    Reinicia();
+    Ciclos(int(c.Esperados.size()) + 1);
+    EXPECT_EQ(Abastecimentos(QStringLiteral("Id, Sequencia")).size(), c.Esperados.size());
+    EXPECT_EQ(Banco->Linhas(QStringLiteral("select Id, Sequencia from MvAbast order by Hora")), c.Esperados)
+        << Junta(Erros()).toStdString();
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Lacuna na numeração do concentrador")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, GuardaLacuna,
+    ::testing::Values(TCasoLacuna{"NoMeio", 5, 8,
+                                  {Linha(5, 0), Linha(6, 0), Linha(7, 0),
+                                   Linha(8, 0)}},
+                      TCasoLacuna{"Atravessa9999", 9997, 2,
+                                  {Linha(9997, 0), Linha(9998, 0),
+                                   Linha(9999, 0), Linha(1, 1), Linha(2, 1)}}),
+    [](const auto& info) { return std::string(info.param.Nome); });
+
+TEST_F(Guarda, LacunaMaiorQueOLimiteNomeiaOsIdsNaoRelidos)
+{
+    Entrega(1, QStringLiteral("09:00:00"));
+    Ciclos(1);
+    const qint32 novo = 1 + TAquisicao::MaiorLacunaRelida + 3;
+    Entrega(novo, QStringLiteral("09:30:00"));
+    Reinicia();
+    Ciclos(1);
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("IDs %1 a %2 não foram relidos")
+                                  .arg(TAquisicao::MaiorLacunaRelida + 2)
+                                  .arg(novo - 1)),
+              1)
+        << Junta(Erros()).toStdString();
+    EXPECT_EQ(Aquisicao->Diario().Abertas().size(), TAquisicao::MaiorLacunaRelida);
+}
+
+TEST_F(Guarda, SemGapCheckQuandoNadaFoiGravado)
+{
+    Entrega(500, QStringLiteral("09:00:00"));
+    Ciclos(1);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(500, 0)}));
+    EXPECT_EQ(Conc->Chamadas.filter(QStringLiteral("FLeRegistro")).size(), 0);
+}
+
+// ---- Tag-identified fuelings ----
+
+TEST_F(Guarda, AbastecimentoFidRetidoMantemOFid)
+{
+    Aquisicao->UsaFid = true;
+    Conc->FilaFid << TConcentradorRoteiro::AbastecimentoFid(QStringLiteral("04"), QStringLiteral("08/12/2023"),
+                                                            QStringLiteral("10:00:00"), 10.0, 5.0, 50.0, 7,
+                                                            QStringLiteral("ABCDEF0123456789"));
+    Lota(Aquisicao->Logs().ArquivoLogDoDia());
+    Ciclos(2);
+    ASSERT_TRUE(Guardados().isEmpty());
+    Reinicia();   // the tag is in the journal, not only in memory
+    Libera(Aquisicao->Logs().ArquivoLogDoDia());
+    Ciclos(1);
+    EXPECT_EQ(Abastecimentos(QStringLiteral("Id, CodFid")),
+              (QList<QVariantList>{{7, QStringLiteral("ABCDEF0123456789")}}));
+}
+
+TEST_F(Guarda, AbastecimentoFidRelidoPeloIdAvisaQueOFidSePerdeu)
+{
+    Aquisicao->UsaFid = true;
+    Conc->FilaFid << TConcentradorRoteiro::AbastecimentoFid(QStringLiteral("04"), QStringLiteral("08/12/2023"),
+                                                            QStringLiteral("10:00:00"), 10.0, 5.0, 50.0, 1,
+                                                            QStringLiteral("ABCDEF0123456789"));
+    Ciclos(1);
+    Guarda_(2, QStringLiteral("10:01:00"));
+    Conc->FilaFid << TConcentradorRoteiro::AbastecimentoFid(QStringLiteral("04"), QStringLiteral("08/12/2023"),
+                                                            QStringLiteral("10:02:00"), 10.0, 5.0, 50.0, 3,
+                                                            QStringLiteral("1111222233334444"));
+    Reinicia();
+    Ciclos(3);
+    EXPECT_EQ(Abastecimentos(QStringLiteral("Id, CodFid")),
+              (QList<QVariantList>{{1, QStringLiteral("ABCDEF0123456789")},
+                                   {2, QStringLiteral("")},
+                                   {3, QStringLiteral("1111222233334444")}}));
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Abastecimento ID 2 relido do concentrador pelo ID: a identificação "
+                                             "(FID) não pôde ser recuperada")),
+              1)
+        << Junta(Erros()).toStdString();
+}
+
+// ---- The list of earlier versions ----
+
+TEST_F(Guarda, ListaDePendentesAntigaPassaParaODiario)
+{
+    Entrega(1, QStringLiteral("10:00:00"));
+    Ciclos(1);
+    Guarda_(2, QStringLiteral("10:01:00"));
+    QFile f(QDir(Pasta.path()).filePath(QStringLiteral("PendentesZentroq")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# lista\n1;0\n2;-1\n");   // 1 was stored after all
+    f.close();
+    Reinicia();
+    EXPECT_FALSE(f.exists());
+    EXPECT_EQ(Aquisicao->Diario().Abertas().size(), 2);
+    Ciclos(3);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0)}));
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("ID 1, bico 04, 10.000 litros, valor 50.00 já estava gravado")), 1)
+        << Junta(Erros()).toStdString();
+}
+
+}  // namespace
