@@ -319,8 +319,8 @@ TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TDad
         gravado = d && JaGravado(*d);
     } catch (const std::exception&) {
     }
+    // The refusal itself is in the error log already, as it always was.
     if (gravado) {
-        Anota(QStringLiteral("Abastecimento %1 já está gravado: recusado como repetido").arg(TQuarentena::Descreve(e)));
         ConcluiEntrada(e);
         return TDesfecho::Concluido;
     }

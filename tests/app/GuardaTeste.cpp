@@ -355,11 +355,20 @@ TEST_F(Guarda, NumeracaoReiniciadaAvancaASequencia)
 struct TCasoRepetido {
     const char* Nome;
     bool HoraMovida;   // another fueling took the second first, so the storage moved this one on
+    bool SemChave;     // a station database with no key on Id and Sequencia
+    bool HoraLivre;    // that other fueling is gone again, so the first second is free
 };
 
 void PrintTo(const TCasoRepetido& c, std::ostream* os) { *os << c.Nome; }
 
-class GuardaRepetido : public Guarda, public ::testing::WithParamInterface<TCasoRepetido> {};
+class GuardaRepetido : public Guarda, public ::testing::WithParamInterface<TCasoRepetido> {
+protected:
+    QString SqlInicial() const override
+    {
+        return GetParam().SemChave ? QStringLiteral("ALTER TABLE MvAbast DROP CONSTRAINT UQ_MvAbast_IdSequencia;\n")
+                                   : QString();
+    }
+};
 
 TEST_P(GuardaRepetido, MesmoAbastecimentoDuasVezesContinuaRecusado)
 {
@@ -369,6 +378,7 @@ TEST_P(GuardaRepetido, MesmoAbastecimentoDuasVezesContinuaRecusado)
     }
     Entrega(1, QStringLiteral("10:00:00"));
     Ciclos(1);
+    if (GetParam().HoraLivre) Banco->Executa(QStringLiteral("delete from MvAbast where Id = 40"));
     Entrega(1, QStringLiteral("10:00:00"));
     Entrega(2, QStringLiteral("10:05:00"));
     Ciclos(3);
@@ -377,16 +387,16 @@ TEST_P(GuardaRepetido, MesmoAbastecimentoDuasVezesContinuaRecusado)
     EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 0);
     // Refused as the station always saw it, then out of the journal.
     EXPECT_EQ(Dialogos.Mostrados.size(), 1);
-    EXPECT_EQ(Contem(Erros(), QStringLiteral("Abastecimento ID 1, bico 04, 10.000 litros, valor 50.00 já está gravado: "
-                                             "recusado como repetido")),
-              1)
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Erro ao ler abastecimento: Erro ao tentar gravar o abastecimento")), 1)
         << Junta(Erros()).toStdString();
     EXPECT_TRUE(Quarentena().isEmpty());
     EXPECT_TRUE(Aquisicao->Diario().Vazio());
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, GuardaRepetido,
-                         ::testing::Values(TCasoRepetido{"MesmaHora", false}, TCasoRepetido{"HoraMovida", true}),
+                         ::testing::Values(TCasoRepetido{"MesmaHora", false, false, false},
+                                           TCasoRepetido{"HoraMovida", true, false, false},
+                                           TCasoRepetido{"SemChaveHoraLivre", true, true, true}),
                          [](const auto& info) { return std::string(info.param.Nome); });
 
 // ---- Reconciliation by ID ----

@@ -65,16 +65,13 @@ TEST_F(Polling, FailedIntakeIsLoggedAndPollingGoesOn)
     const QList<QVariantList> esperado = {{1, 0, QStringLiteral("10:00:00"), QStringLiteral("001")},
                                           {3, 0, QStringLiteral("10:00:00"), QStringLiteral("002")}};
     EXPECT_EQ(Abastecimentos(), esperado);
-    // The refused second copy is stored already: said so, and not kept.
     const QStringList erros = Erros();
-    ASSERT_EQ(erros.size(), 4);
+    ASSERT_EQ(erros.size(), 3);
     EXPECT_TRUE(erros[0].startsWith(QStringLiteral("Erro ao tentar gravar o abastecimento:  Sequencia: 0 ")));
     EXPECT_TRUE(erros[1].startsWith(QStringLiteral(
         "Erro ao ler abastecimento: Erro ao tentar gravar o abastecimento Erro ao Gravar o AbastecimentoErro ao tentar gravar o abastecimento ")))
         << erros[1].toStdString();
-    EXPECT_EQ(erros[2], QStringLiteral("Abastecimento ID 1, bico 04, 10.000 litros, valor 50.00 já está gravado: "
-                                       "recusado como repetido"));
-    EXPECT_EQ(erros[3], QStringLiteral(
+    EXPECT_EQ(erros[2], QStringLiteral(
                             "O sistema não encontrou nenhum bico relacionado com o concentrador 255 ID: 0002 Dinheiro: 10 Litros: 2"));
     EXPECT_EQ(Dialogos.Mostrados.size(), 1);
     EXPECT_TRUE(CaixasErro.isEmpty());
@@ -96,11 +93,8 @@ TEST_F(Polling, FidIntakeFailureIsNotLoggedByTheTick)
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 1);
     EXPECT_EQ(Dialogos.Mostrados.size(), 1);
     const QStringList erros = Erros();
-    // The storage's own line, and that the copy is stored already; the tick
-    // itself logs nothing.
-    ASSERT_EQ(erros.size(), 2);
+    ASSERT_EQ(erros.size(), 1);   // the storage's own line only
     EXPECT_TRUE(erros[0].startsWith(QStringLiteral("Erro ao tentar gravar o abastecimento:  ")));
-    EXPECT_TRUE(erros[1].endsWith(QStringLiteral("já está gravado: recusado como repetido")));
 }
 
 TEST_F(Polling, StatusIsPublishedOnlyWhenTheSettingIsExactlyS)
