@@ -97,6 +97,12 @@ bool TEmulador::DefineProximoId(int32_t id)
     return true;
 }
 
+void TEmulador::ReiniciaMemoria()
+{
+    PorId.clear();
+    ProximoId = 1;
+}
+
 std::array<uint8_t, 48> TEmulador::Status() const
 {
     auto status = CodigosStatus;

@@ -45,6 +45,11 @@ public:
     void DefinePreco(uint8_t bico, int64_t preco) { Precos[bico] = preco; }
     void DefineEncerrante(uint8_t bico, double valor) { Encerrantes[bico] = valor; }
     bool DefineProximoId(int32_t id);
+    // A memory reset: the fuelings kept for reading back are forgotten and
+    // the numbering starts again at 1. The queue is kept, as a host that
+    // never took those fuelings must still be able to, and the ledger stays
+    // the whole truth of what was produced.
+    void ReiniciaMemoria();
     // Seconds between the concentrator's clock and this computer's.
     void DefineRelogio(long long deslocamento) { Deslocamento = deslocamento; }
     bool AcertaRelogio(int ano, int mes, int dia, int hora, int minuto, int segundo);

@@ -171,6 +171,11 @@ bool ExecutaLinha(const std::string& linha, TControleSim* c, bool soVerifica, in
         if (faz) c->Emulador.DefineProximoId(static_cast<int32_t>(*v));
         return true;
     }
+    if (comando == "reinicia-memoria") {
+        if (n != 1) return Falha(erro, "uso: reinicia-memoria");
+        if (faz) c->Emulador.ReiniciaMemoria();
+        return true;
+    }
     if (comando == "relogio") {
         if (n == 2 && p[1] == "maquina") {
             if (faz) c->Emulador.DefineRelogio(0);

@@ -385,6 +385,30 @@ abastece bico=0C litros=5 id=5
     EXPECT_TRUE(PorId(9999).Presente);
 }
 
+// A memory reset: what was kept for reading back is gone and the numbering
+// starts at 1, while fuelings still queued reach the host as they were.
+TEST_F(Emulador, MemoriaReiniciadaEsqueceOsIdsENumeraDeNovo)
+{
+    TSimulador sim(R"(proximo-id 40
+abastece bico=0A litros=1
+abastece bico=0A litros=2
+)");
+    ASSERT_TRUE(sim.Rodando());
+    ASSERT_EQ(Lib().InicializaSerial(1), 1u);
+    ASSERT_EQ(Proximo().A.Id, 40);
+    sim.Comanda("reinicia-memoria\nabastece bico=0B litros=3");
+    EXPECT_FALSE(PorId(40).Presente);
+    EXPECT_FALSE(PorId(41).Presente);
+    const auto r = PorId(1);
+    ASSERT_TRUE(r.Presente);
+    EXPECT_EQ(r.A.Litros, 3);
+    const auto fila1 = Proximo(), fila2 = Proximo();
+    EXPECT_EQ(fila1.A.Id, 41);  // queued before the reset, delivered as it was
+    EXPECT_EQ(fila2.A.Id, 1);
+    EXPECT_FALSE(Proximo().Presente);
+    EXPECT_EQ(sim.Registros("produzido").size(), 3u);
+}
+
 TEST_F(Emulador, StatusComBicoBloqueado)
 {
     TSimulador sim(R"(status 1 P
@@ -725,7 +749,7 @@ TEST(EmuladorLinhaDeComando, SaiLimpoECenarioRuimNaoSobe)
         }
         EXPECT_EQ(sim.Saida, 0);
     }
-    for (const char* ruim : {"abastece litros=x\n", "status 49 L\n", "proximo-id 10000\n", "voa\n",
+    for (const char* ruim : {"abastece litros=x\n", "status 49 L\n", "proximo-id 10000\n", "reinicia-memoria 1\n", "voa\n",
                              "falhas estraga=1\n", "abastece id=0\n", "relogio 32/13/2003 10:00:00\n"}) {
         TSimulador sim(ruim);
         EXPECT_FALSE(sim.Rodando()) << ruim;
