@@ -1,17 +1,19 @@
-# Sourced by scripts/soak and scripts/queda, never run by itself: a station
-# in a sandbox of its own (database, settings files, program and library
-# copies, pseudo-terminal, fixed time zone and regional settings), the
-# concentrator emulator producing random fuelings on the demo nozzles, the
-# program run offscreen with the test aids, and the closing comparison of
-# the emulator's ledger with the stored fuelings.
+# Sourced by scripts/soak, scripts/queda and scripts/caos, never run by
+# itself: a station in a sandbox of its own (database, settings files,
+# program and library copies, pseudo-terminal, fixed time zone and regional
+# settings), a database server of its own when asked for, the concentrator
+# emulator producing random fuelings on the demo nozzles, the program run
+# offscreen with the test aids, and the closing comparison of the emulator's
+# ledger with the stored fuelings.
 #
 # The caller sets before sourcing: nome (for messages and the sandbox name).
 # Pacing constants a caller or the environment may override:
 PROVA_INICIO_S="${PROVA_INICIO_S:-10}"   # the emulator making its port
 PROVA_FIM_S="${PROVA_FIM_S:-20}"         # the program ending after SIGTERM
+SERVIDOR_INICIO_S="${SERVIDOR_INICIO_S:-20}"  # the database server answering on its port
 
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-caixa="" sim_pid="" prog_pid="" manter=0
+caixa="" sim_pid="" prog_pid="" srv_pid="" manter=0
 declare -a ao_sair=()   # extra clean-up commands, run before the sandbox goes
 
 prova_falha() { echo "FALHA [$nome]: $*" >&2; exit 1; }
@@ -66,6 +68,69 @@ prova_caixa() {
   printf '[POSTO]\r\nUSA_FID=N\r\n' > "$caixa/programa/BralvexECF.INI"
   dialogos="$caixa/dialogos.txt"
   : > "$dialogos"
+  # Where the program keeps its logs, journal and quarantine; a caller that
+  # gives it another folder sets this after prova_caixa.
+  pasta_dados="$caixa/programa"
+}
+
+# The files the program keeps under NAME* in its data folder (and in its own
+# folder, where a program that was not told of another one keeps them).
+prova_arquivos() {   # NAME
+  local f
+  for f in "$pasta_dados/$1"*; do [ -e "$f" ] && echo "$f"; done
+  [ "$pasta_dados" = "$caixa/programa" ] && return 0
+  for f in "$caixa/programa/$1"*; do [ -e "$f" ] && echo "$f"; done
+  return 0
+}
+
+# A database server of the sandbox's own: a configuration and user database
+# of its own, run as whoever runs the script on a free loopback port, so the
+# machine's server and its password are neither used nor touched. Sets srv,
+# porta; prova_servidor_inicia / prova_servidor_para start and kill it.
+prova_servidor() {
+  local servidor=/usr/sbin/firebird instalacao=/usr/lib/x86_64-linux-gnu/firebird/3.0
+  [ -x "$servidor" ] && [ -d "$instalacao/plugins" ] \
+    || prova_falha "o servidor de banco de dados não está instalado ($servidor): pacote firebird3.0-server (scripts/deps)"
+  srv="$caixa/servidor" srv_programa="$servidor"
+  mkdir -p "$srv/lock" "$srv/tmp"
+  local item p
+  for item in UDF firebird.msg lib plugins plugins.conf fbtrace.conf; do ln -s "$instalacao/$item" "$srv/$item"; done
+  # The character sets' module is copied, not linked: the server resolves a
+  # linked one to outside its root, and the station's WIN1252 texts are then
+  # "not installed" for every remote client.
+  mkdir "$srv/intl" && cp -L "$instalacao"/intl/* "$srv/intl/"
+  porta=""
+  for _ in $(seq 50); do
+    p=$((20000 + RANDOM % 20000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then porta=$p; break; fi
+  done
+  [ -n "$porta" ] || prova_falha "nenhuma porta livre em 127.0.0.1"
+  printf 'RemoteBindAddress = 127.0.0.1\nRemoteServicePort = %s\nSecurityDatabase = %s\nUdfAccess = None\n' \
+    "$porta" "$srv/security3.fdb" > "$srv/firebird.conf"
+  : > "$srv/databases.conf"
+  servidor_env=(env FIREBIRD="$srv" FIREBIRD_LOCK="$srv/lock" FIREBIRD_TMP="$srv/tmp")
+  printf "CREATE DATABASE '%s' USER 'SYSDBA' PASSWORD 'masterkey';\nCREATE USER SYSDBA PASSWORD 'masterkey';\nCOMMIT;\n" \
+    "$srv/security3.fdb" | "${servidor_env[@]}" isql-fb -q -bail >/dev/null || prova_falha "não foi possível criar a base de usuários do servidor"
+  ao_sair+=('prova_servidor_para')
+}
+
+prova_servidor_inicia() {
+  ( cd "$srv" && exec "${servidor_env[@]}" "$srv_programa" -p "$porta" ) >>"$caixa/servidor.saida" 2>&1 &
+  srv_pid=$!
+  local fim=$((SECONDS + SERVIDOR_INICIO_S))
+  until (exec 3<>"/dev/tcp/127.0.0.1/$porta") 2>/dev/null; do
+    kill -0 "$srv_pid" 2>/dev/null || { cat "$caixa/servidor.saida" >&2; prova_falha "o servidor terminou ao iniciar"; }
+    [ $SECONDS -lt $fim ] || prova_falha "o servidor não atendeu na porta $porta em ${SERVIDOR_INICIO_S}s (aumente SERVIDOR_INICIO_S)"
+    sleep 0.1
+  done
+}
+
+# Killed, as a crash or a pulled cable leaves it: no goodbye to its clients.
+prova_servidor_para() {
+  [ -n "$srv_pid" ] || return 0
+  kill -KILL "$srv_pid" 2>/dev/null || true
+  wait "$srv_pid" 2>/dev/null || true
+  srv_pid=""
 }
 
 # isql against the station database, by whatever name reaches it.
@@ -118,7 +183,7 @@ prova_programa() {   # POLLING_MS
     export TORVADANIX_COM1="$caixa/COM1" ZENTROQ_POLLING_MS="$1" ZENTROQ_DIALOGOS="$dialogos"
     # shellcheck disable=SC2086
     exec ${ZENTROQ_ENVOLTORIO:-} "$caixa/programa/zentroq"
-  ) >"$caixa/zentroq.saida" 2>&1 &
+  ) >>"$caixa/zentroq.saida" 2>&1 &
   prog_pid=$!
 }
 
@@ -133,7 +198,7 @@ prova_vivo() {
 
 # Counts from the ledger and the activity log, cheap enough to take often.
 prova_livro() { awk -F';' -v e="$1" '$1 == e { n++ } END { print n + 0 }' "$livro" 2>/dev/null || echo 0; }
-prova_linhas_log() { { cat "$caixa"/programa/LogZentroq* 2>/dev/null || true; } | wc -l; }
+prova_linhas_log() { prova_arquivos LogZentroq | { xargs -r -d '\n' cat 2>/dev/null || true; } | wc -l; }
 
 # Ends the program as a service stop does. A program still there after
 # PROVA_FIM_S is a fault: its threads' stacks are kept and shown.
@@ -163,14 +228,21 @@ prova_para_programa() {
 }
 
 # The emulator's ledger against MvAbast. A fueling is found by its ID and the
-# sequence it must have been stored under (the sequence goes up after every
-# ID 9999, so IDs repeat across a long run); the time is not compared, as the
-# storage moves a fueling on by whole seconds when its nozzle already has one
-# at that second. A stored row that repeats a fueling (same ID, nozzle,
-# litres and date) under another sequence counts as a duplicate; a row that
-# matches none counts as foreign.
+# sequence it must have been stored under: the sequence goes up whenever the
+# IDs start again, after every ID 9999 and after the concentrator's own
+# numbering restarted (an ID that does not go up), so IDs repeat across a
+# long run; the time is not compared, as the storage moves a fueling on by
+# whole seconds when its nozzle already has one at that second. A stored row
+# that repeats a fueling (same ID, nozzle, litres and date) under another
+# sequence counts as a duplicate; a fueling stored only under a sequence
+# other than its own counts as different; a row that matches none counts as
+# foreign.
+# With a quarantine file, a fueling not stored but found there (by ID and
+# nozzle) counts as quarantined instead of missing; a quarantine line that
+# names no missing fueling counts apart.
 # Sets: produzidos entregues gravados faltando duplicados divergentes estranhos
-prova_compara() {   # CONEXAO
+#       quarentenados quarentena_sem_par
+prova_compara() {   # CONEXAO [QUARENTENA]
   local data="lpad(extract(day from m.Data),2,'0')||'/'||lpad(extract(month from m.Data),2,'0')||'/'||extract(year from m.Data)"
   cat > "$caixa/mvabast.sql" <<EOF
 SET HEADING OFF;
@@ -178,28 +250,55 @@ SELECT 'linha;' || m.Sequencia || ';' || m.Id || ';' || coalesce(b.CodConcentrad
   FROM MvAbast m LEFT JOIN Bombas b ON b.CodBico = m.CodBico;
 EOF
   prova_isql "$1" -i "$caixa/mvabast.sql" | sed -n 's/^linha;//p' | tr -d '\r ' > "$caixa/mvabast.txt"
+  # The quarantine as "id;nozzle" lines, the nozzle as the concentrator's hex.
+  : > "$caixa/quarentena.txt"
+  if [ -n "${2:-}" ] && [ -s "$2" ]; then
+    tr -d '\r' < "$2" | sed -nE 's/.*\| ID ([0-9]+) \| Bico ([^ |]*) \|.*/\1;\2/p' > "$caixa/quarentena.txt"
+  fi
+  : > "$caixa/divergencias.txt"
   local r
   r="$(awk -F';' -v s0="$sequencia_inicial" -v relatorio="$caixa/divergencias.txt" '
     function hex(t,   i, c, v) { v = 0; t = toupper(t)
       for (i = 1; i <= length(t); i++) { c = index("0123456789ABCDEF", substr(t, i, 1)); if (!c) return -1; v = v * 16 + c - 1 }
       return v }
     function cod(n) { return sprintf("%03d", n) }
-    FNR == NR { # MvAbast: seq;id;codconc;litros;data;hora
+    FILENAME ~ /quarentena\.txt$/ { q[($1 + 0) ";" toupper($2)]++; nq++; next }
+    FILENAME ~ /mvabast\.txt$/ { # seq;id;codconc;litros;data;hora
       g++; k = $1 ";" $2; linha[k]++; bd[k] = $3 ";" sprintf("%.3f", $4) ";" $5
       solto[$2 ";" $3 ";" sprintf("%.3f", $4) ";" $5]++; next }
     $1 == "entregue" { e++; next }
     $1 != "produzido" { next }
-    { p++; seq = s0 + noves; if ($3 + 0 == 9999) noves++
-      k = seq ";" ($3 + 0); esperado = cod(hex($4)) ";" sprintf("%.3f", $5) ";" $8
-      s = ($3 + 0) ";" esperado
-      if (!(k in linha)) { f++; print "faltando: " $0 " (sequência " seq ")" > relatorio }
-      else if (bd[k] != esperado) { d++; print "divergente: " $0 " (sequência " seq "), gravado " bd[k] > relatorio }
-      else usado[k] = 1
+    { p++; id = $3 + 0; if (anterior && id <= anterior) voltas++; anterior = id; seq = s0 + voltas
+      k = seq ";" id; esperado = cod(hex($4)) ";" sprintf("%.3f", $5) ";" $8
+      s = id ";" esperado; kq = id ";" toupper($4)
+      # The row under the expected key must hold this fueling and not have
+      # been claimed by an earlier one (a numbering restart reuses keys).
+      if ((k in linha) && !(k in usado) && bd[k] == esperado) usado[k] = 1
+      else if (solto[s] > 0) { d++; print "outra sequência: " $0 " (esperada " seq ")" > relatorio }
+      else if (q[kq] > 0) { q[kq]--; qq++; print "quarentena: " $0 > relatorio }
+      else { f++; print "faltando: " $0 " (sequência " seq ")" > relatorio }
       if (solto[s] > 1) { dup++; print "duplicado " solto[s] "x: " $0 > relatorio } }
     END { for (k in linha) { if (linha[k] > 1) dup += linha[k] - 1; if (!(k in usado)) x++ }
-      printf "%d %d %d %d %d %d %d\n", p, e, g, f, dup, d, x - d }
-  ' "$caixa/mvabast.txt" "$livro")"
-  read -r produzidos entregues gravados faltando duplicados divergentes estranhos <<<"$r"
-  [ -s "$caixa/divergencias.txt" ] && { echo "== divergências (as primeiras)" >&2; head -20 "$caixa/divergencias.txt" >&2; }
+      printf "%d %d %d %d %d %d %d %d %d\n", p, e, g, f, dup, d, x - d, qq, nq - qq }
+  ' "$caixa/quarentena.txt" "$caixa/mvabast.txt" "$livro")"
+  read -r produzidos entregues gravados faltando duplicados divergentes estranhos quarentenados quarentena_sem_par <<<"$r"
+  if grep -qv '^quarentena: ' "$caixa/divergencias.txt"; then
+    echo "== divergências (as primeiras)" >&2
+    grep -v '^quarentena: ' "$caixa/divergencias.txt" | head -20 >&2
+  fi
   return 0
+}
+
+# What the operator saw: each distinct dialog and error-log line once, with
+# how many times it came; digits in error lines stand for dates, times, IDs.
+prova_resumo_operador() {   # [HOW-MANY distinct lines, default 12]
+  local n="${1:-12}" erros
+  echo "$nome: o operador viu $(grep -c . "$dialogos" || true) diálogos:"
+  tr -d '\r' < "$dialogos" | sort | uniq -c | sort -rn | head -"$n" | sed 's/^/  /'
+  erros="$(prova_arquivos LogErroConcentrador | head -1)"
+  echo "$nome: $( { [ -n "$erros" ] && grep -c . "$erros" 2>/dev/null || echo 0; } ) linhas no log de erros:"
+  if [ -n "$erros" ] && [ -s "$erros" ]; then
+    tr -d '\r' < "$erros" | sed -E 's#^[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9:]{8} ##; s/[0-9]+/N/g' | sort | uniq -c | sort -rn | head -"$n" | sed 's/^/  /'
+    echo "  (primeira: $(head -1 "$erros" | tr -d '\r' | cut -c1-17); última: $(tail -1 "$erros" | tr -d '\r' | cut -c1-17))"
+  fi
 }
