@@ -284,7 +284,7 @@ EOF
   read -r produzidos entregues gravados faltando duplicados divergentes estranhos quarentenados quarentena_sem_par <<<"$r"
   if grep -qv '^quarentena: ' "$caixa/divergencias.txt"; then
     echo "== divergências (as primeiras)" >&2
-    grep -v '^quarentena: ' "$caixa/divergencias.txt" | head -20 >&2
+    { grep -v '^quarentena: ' "$caixa/divergencias.txt" | head -20 >&2; } || true
   fi
   return 0
 }
@@ -294,11 +294,12 @@ EOF
 prova_resumo_operador() {   # [HOW-MANY distinct lines, default 12]
   local n="${1:-12}" erros
   echo "$nome: o operador viu $(grep -c . "$dialogos" || true) diálogos:"
-  tr -d '\r' < "$dialogos" | sort | uniq -c | sort -rn | head -"$n" | sed 's/^/  /'
+  # Only the first lines are shown: a pipe cut short is not a failure.
+  { tr -d '\r' < "$dialogos" | sort | uniq -c | sort -rn | head -"$n" | sed 's/^/  /'; } || true
   erros="$(prova_arquivos LogErroConcentrador | head -1)"
   echo "$nome: $( { [ -n "$erros" ] && grep -c . "$erros" 2>/dev/null || echo 0; } ) linhas no log de erros:"
   if [ -n "$erros" ] && [ -s "$erros" ]; then
-    tr -d '\r' < "$erros" | sed -E 's#^[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9:]{8} ##; s/[0-9]+/N/g' | sort | uniq -c | sort -rn | head -"$n" | sed 's/^/  /'
+    { tr -d '\r' < "$erros" | sed -E 's#^[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9:]{8} ##; s/[0-9]+/N/g' | sort | uniq -c | sort -rn | head -"$n" | sed 's/^/  /'; } || true
     echo "  (primeira: $(head -1 "$erros" | tr -d '\r' | cut -c1-17); última: $(tail -1 "$erros" | tr -d '\r' | cut -c1-17))"
   fi
 }
