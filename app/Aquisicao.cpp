@@ -67,14 +67,30 @@ void TAquisicao::Inicia()
 {
     try {
         AbreBanco();
+        if (FimSolicitado_) return;   // stopped while it waited for the database
+        // Without its settings the database was never tried; what the
+        // connection would say about an empty path only hides which file is wrong.
+        if (Saida_ == TSaida::Configuracao) {
+            TrataErroInicio(UltimoErroBanco_);
+            return;
+        }
         LigaDataSets(this, CnBralvex);
         ParaPosto->Abre();
         SequenciaAbast->Abre();
         if (ParaPosto->Vazio())
             throw EErro(QStringLiteral("A tabela ParaPosto não tem a linha de parâmetros do posto."));
-        if (ParaPosto->Campo(QStringLiteral("UsaConcentrador")).toString() != QStringLiteral("S")) {
-            Ambiente.Dialogos->Informa(QStringLiteral(
-                "O sistema não foi configurado para usar concentrador. \rO aplicativo Zentroq será finalizado."));
+        const QString usa = ParaPosto->Campo(QStringLiteral("UsaConcentrador")).toString();
+        if (usa != QStringLiteral("S")) {
+            const QString aviso = QStringLiteral(
+                "O sistema não foi configurado para usar concentrador. \rO aplicativo Zentroq será finalizado.");
+            Saida_ = TSaida::SemConcentrador;
+            if (!Ambiente.SemOperador) Ambiente.Dialogos->Informa(aviso);
+            // Whoever finds the program gone later reads why in the error log.
+            try {
+                RegistraErro(QString(aviso).remove(QChar('\r'))
+                             + QStringLiteral(" (UsaConcentrador = '%1' na tabela ParaPosto; precisa ser 'S')").arg(usa));
+            } catch (const EErro&) {
+            }
             EncerraAplicacao();
             return;
         }
@@ -84,36 +100,77 @@ void TAquisicao::Inicia()
     }
 }
 
+void TAquisicao::FalhaInicio(TSaida saida, const QString& mensagem)
+{
+    Saida_ = saida;
+    throw EErro(mensagem);
+}
+
+int TAquisicao::PortaConcentrador()
+{
+    // Only the fourth character of the port's name counts: COM1 and COM10
+    // both open port 1.
+    const QString porta = ParaPosto->Campo(QStringLiteral("PortaConc")).toString();
+    const QChar digito = porta.size() >= 4 ? porta.at(3) : QChar();
+    if (!(digito >= QChar('0') && digito <= QChar('9')))
+        FalhaInicio(TSaida::PortaSerial,
+                    QStringLiteral("'%1' is not a valid integer value").arg(porta.mid(3, 1))
+                        + QStringLiteral(" (PortaConc = '%1' na tabela ParaPosto; use COM1 a COM9)").arg(porta));
+    return digito.digitValue();
+}
+
 void TAquisicao::IniciaConcentrador()
 {
     Concentrador = Ambiente.CriaConcentrador();
     Concentrador->PCarregaDllConcentrador();
     BibliotecaCarregada_ = true;
 
-    // Only the fourth character of the port's name counts: COM1 and COM10
-    // both open port 1.
-    const QString porta = ParaPosto->Campo(QStringLiteral("PortaConc")).toString();
-    const QChar digito = porta.size() >= 4 ? porta.at(3) : QChar();
-    if (!(digito >= QChar('0') && digito <= QChar('9')))
-        throw EErro(QStringLiteral("'%1' is not a valid integer value").arg(porta.mid(3, 1)));
-    if (!Concentrador->InicializaSerial(static_cast<quint8>(digito.digitValue())))
-        throw EErro(QStringLiteral("Erro ao tentar a conexão com a porta serial!!"));
+    const int porta = PortaConcentrador();
+    if (!Ambiente.PastaTravas.isEmpty()) {
+        switch (Trava_.Obtem(Ambiente.PastaTravas, porta)) {
+        case TTravaPorta::TResultado::Obtida: break;
+        case TTravaPorta::TResultado::Ocupada: FalhaInicio(TSaida::OutraInstancia, Trava_.Mensagem());
+        case TTravaPorta::TResultado::Indisponivel:
+            // A lock folder nobody can write must not stop the station collecting.
+            RegistraErro(Trava_.Mensagem());
+            break;
+        }
+    }
+    if (!Concentrador->InicializaSerial(static_cast<quint8>(porta)))
+        FalhaInicio(TSaida::PortaSerial,
+                    QStringLiteral("Erro ao tentar a conexão com a porta serial!! (PortaConc = '%1': porta %2)")
+                        .arg(ParaPosto->Campo(QStringLiteral("PortaConc")).toString())
+                        .arg(porta));
 
     if (ParaPosto->Campo(QStringLiteral("AcertaDataConc")).toString() == QStringLiteral("S"))
         Concentrador->AcertaDataHora();
 
     LeConcentrador->start();
+    LeBralvexEcf();
+}
 
+void TAquisicao::LeBralvexEcf()
+{
     UsaFid = false;
     const QString ecf = TArquivoIni::Localiza(QDir(Ambiente.PastaPrograma), QStringLiteral("BralvexECF.INI"));
-    if (!ecf.isEmpty())
+    if (ecf.isEmpty()) return;
+    // A missing file or key means normal fuelings; so does a damaged file,
+    // which is no reason to leave the station without collecting.
+    try {
         UsaFid = TArquivoIni(ecf).LeTexto(QStringLiteral("POSTO"), QStringLiteral("USA_FID"), QStringLiteral("N"))
                  == QStringLiteral("S");
+    } catch (const EErro& e) {
+        try {
+            RegistraErro(e.Mensagem() + QStringLiteral(" - abastecimentos lidos sem identificação (USA_FID=N)"));
+        } catch (const EErro&) {
+        }
+    }
 }
 
 void TAquisicao::TrataErroInicio(const QString& mensagem)
 {
-    Ambiente.Dialogos->Erro(mensagem);
+    if (Saida_ == TSaida::Ok) Saida_ = TSaida::FalhaInicio;
+    if (!Ambiente.SemOperador) Ambiente.Dialogos->Erro(mensagem);
     emit FechamentoSolicitado();
     try {
         RegistraErro(QStringLiteral("Erro na inicialização: ") + mensagem);
@@ -133,7 +190,20 @@ void TAquisicao::EncerraAplicacao()
 void TAquisicao::Encerra()
 {
     LeConcentrador->stop();
-    if (Concentrador && BibliotecaCarregada_) Concentrador->FinalizaSerial();
+    if (Concentrador && BibliotecaCarregada_) {
+        // Closing must always finish: a driver whose port-closing call is
+        // missing or fails would otherwise leave a program that no stop
+        // request can end. The kernel lets go of the port when we exit anyway.
+        try {
+            Concentrador->FinalizaSerial();
+        } catch (const std::exception& e) {
+            try {
+                RegistraErro(QStringLiteral("Erro ao fechar a porta serial: ") + Mensagem(e));
+            } catch (const EErro&) {
+            }
+        }
+    }
+    Trava_.Libera();
 }
 
 bool TAquisicao::TentaAbrirBanco()
@@ -141,41 +211,80 @@ bool TAquisicao::TentaAbrirBanco()
     try {
         CnBralvex->Abre();
         return true;
-    } catch (const EErro&) {
+    } catch (const EErro& e) {
+        UltimoErroBanco_ = e.Mensagem();
         return false;
+    }
+}
+
+void TAquisicao::ConfiguraBanco()
+{
+    const QString secao = QStringLiteral("DATABASEESTOQUE");
+    const QString ini = TArquivoIni::Localiza(QDir(Ambiente.PastaAtual), QStringLiteral("caminho.ini"));
+    if (!ini.isEmpty()) {
+        const TArquivoIni arquivo(ini);
+        if (!arquivo.TemSecao(secao))
+            throw EErro(QStringLiteral("O arquivo %1 não tem a seção [%2]").arg(ini, secao));
+        const QString caminho = arquivo.LeTexto(secao, QStringLiteral("CAMINHO"));
+        if (caminho.trimmed().isEmpty())
+            throw EErro(QStringLiteral("O arquivo %1 não diz qual banco de dados usar: falta a chave CAMINHO "
+                                       "na seção [%2]")
+                            .arg(ini, secao));
+        CnBralvex->Fecha();
+        CnBralvex->Params.Define(QStringLiteral("DataBase"), caminho);
+        CnBralvex->Params.Define(QStringLiteral("User_Name"), arquivo.LeTexto(secao, QStringLiteral("USUARIO")));
+        CnBralvex->Params.Define(QStringLiteral("Password"), arquivo.LeTexto(secao, QStringLiteral("SENHA")));
+        // Not one of the station's own keys: an integrator's way to let the
+        // program wait longer (or not at all) for another program's lock.
+        CnBralvex->Params.Define(QStringLiteral("EsperaBloqueio"),
+                                 arquivo.LeTexto(secao, QStringLiteral("ESPERABLOQUEIO")));
+        return;
+    }
+    CnBralvex->Fecha();
+    // Both places looked in, so that whoever sets up the station knows
+    // where to put either one.
+    const QString semIni = QStringLiteral("Nenhum arquivo caminho.ini em %1 (a pasta em que o programa foi iniciado)")
+                               .arg(QDir::toNativeSeparators(Ambiente.PastaAtual));
+    if (!Ambiente.Aliases) throw EErro(semIni + QStringLiteral(" e nenhum alias de banco de dados configurado."));
+    try {
+        ConfiguraConexaoAlias(*CnBralvex, DbBralvex, *Ambiente.Aliases);
+    } catch (const EErro& e) {
+        throw EErro(semIni + QStringLiteral(" e o alias Bralvex não pôde ser usado: ") + e.Mensagem());
     }
 }
 
 void TAquisicao::AbreBanco()
 {
     try {
-        const QString ini = TArquivoIni::Localiza(QDir(Ambiente.PastaAtual), QStringLiteral("caminho.ini"));
-        if (!ini.isEmpty()) {
-            const TArquivoIni arquivo(ini);
-            CnBralvex->Fecha();
-            const QString secao = QStringLiteral("DATABASEESTOQUE");
-            CnBralvex->Params.Define(QStringLiteral("DataBase"), arquivo.LeTexto(secao, QStringLiteral("CAMINHO")));
-            CnBralvex->Params.Define(QStringLiteral("User_Name"), arquivo.LeTexto(secao, QStringLiteral("USUARIO")));
-            CnBralvex->Params.Define(QStringLiteral("Password"), arquivo.LeTexto(secao, QStringLiteral("SENHA")));
-            // Not one of the station's own keys: an integrator's way to let the
-            // program wait longer (or not at all) for another program's lock.
-            CnBralvex->Params.Define(QStringLiteral("EsperaBloqueio"),
-                                     arquivo.LeTexto(secao, QStringLiteral("ESPERABLOQUEIO")));
-        } else {
-            CnBralvex->Fecha();
-            if (!Ambiente.Aliases) throw EErro(QStringLiteral("Nenhum arquivo caminho.ini e nenhum alias de banco de dados configurado."));
-            ConfiguraConexaoAlias(*CnBralvex, DbBralvex, *Ambiente.Aliases);
+        try {
+            ConfiguraBanco();
+        } catch (const EErro& e) {
+            Saida_ = TSaida::Configuracao;
+            UltimoErroBanco_ = e.Mensagem();
+            throw;
         }
         if (!TentaAbrirBanco()) {
             for (;;) {
+                emit AguardandoBanco(UltimoErroBanco_);
                 Ambiente.Espera(7000);
+                if (Interrompido()) {
+                    FimSolicitado_ = true;
+                    return;
+                }
                 if (TentaAbrirBanco()) break;
+                // A stop that came during the attempt is not asked about.
+                if (Interrompido()) {
+                    FimSolicitado_ = true;
+                    return;
+                }
                 if (!Ambiente.Dialogos->PerguntaInformando(
                         QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?")))
                     break;
             }
         }
     } catch (const EErro& e) {
+        // With nobody at a screen the start-up's error, logged next, says the same.
+        if (Saida_ == TSaida::Configuracao && Ambiente.SemOperador) return;
         Ambiente.Dialogos->Mostra(TTipoDialogo::Informacao, QStringLiteral("Informação"),
                                   QStringLiteral("Impossível conectar ao banco de dados pelo seguinte motivo: \r")
                                       + e.Mensagem(),

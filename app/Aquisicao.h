@@ -11,8 +11,11 @@
 #include "Formatos.h"
 #include "Parametros.h"
 #include "Relogio.h"
+#include "Saida.h"
+#include "TravaPorta.h"
 
 #include <QHash>
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -58,6 +61,15 @@ struct TAmbiente {
     // "diario", "gravado", "confirmado", "concluido"), so that a test can stop
     // the program at each of them as a crash would.
     std::function<void(const char*)> Passo;
+    // Where the locks that keep one program per concentrator port live (a
+    // folder every user of this PC can write); empty: no lock is taken.
+    QString PastaTravas;
+    // True once the program has been asked to stop (a service stop): the
+    // start-up's database retries end at the next wait instead of going on.
+    std::function<bool()> FimPedido;
+    // Nobody is at any screen: an error that ends the start-up goes to the
+    // error log only, instead of a box and then the same text in the log.
+    bool SemOperador = false;
 };
 
 // The four nozzle codes that share one status position of the concentrator.
@@ -77,6 +89,8 @@ public:
     // program; afterwards FimSolicitado() tells whether it did.
     void Inicia();
     bool FimSolicitado() const { return FimSolicitado_; }
+    // How the start-up ended: the program's exit status.
+    TSaida Saida() const { return Saida_; }
     // Shows and logs an error that ends the start-up, asks for the window to
     // close and ends the event loop.
     void TrataErroInicio(const QString& mensagem);
@@ -155,16 +169,28 @@ signals:
     void JanelaSolicitada();
     // A failed start-up: the window closes once the event loop runs again.
     void FechamentoSolicitado();
+    // The start-up could not reach the database and waits to try again;
+    // `motivo` is why the last attempt failed.
+    void AguardandoBanco(const QString& motivo);
 
 private:
     void IniciaConcentrador();
+    void ConfiguraBanco();
+    int PortaConcentrador();
+    void LeBralvexEcf();
     void EncerraAplicacao();
+    // Marks how the start-up failed and raises the message.
+    [[noreturn]] void FalhaInicio(TSaida saida, const QString& mensagem);
+    bool Interrompido() const { return Ambiente.FimPedido && Ambiente.FimPedido(); }
     void MostraJanela() { emit JanelaSolicitada(); }
 
     TAmbiente Ambiente;
     std::unique_ptr<TArquivosLog> Logs_;
     bool FimSolicitado_ = false;
     bool BibliotecaCarregada_ = false;
+    TSaida Saida_ = TSaida::Ok;
+    TTravaPorta Trava_;
+    QString UltimoErroBanco_;
     QString TextoStatus_;
 
     // Both intake entry points share every step; only the tag and the end of
@@ -229,5 +255,10 @@ private:
     QString FalhaStatus_;
     bool SilenciaStatus_ = false;
     bool QuedaRegistrada_ = false;
+    // A status read in which no position answers is a concentrator that
+    // does not answer at all: one error-log line when it goes silent and one
+    // when it answers again, not one per tick.
+    void NotaRespostaConcentrador(bool respondeu);
+    QDateTime SilencioDesde_;   // invalid while it answers
     int TentativasReconexao_ = 0;
 };

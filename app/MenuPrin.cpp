@@ -10,6 +10,7 @@
 #include "Erro.h"
 #include "Logs.h"
 #include "TirarEncerrantes.h"
+#include "Versao.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-const QString TMenuPrin::TituloInicial = QStringLiteral("Comunicação com o Concentrador Torvadanix v15.08da");
+const QString TMenuPrin::TituloInicial = QStringLiteral("Comunicação com o Concentrador Torvadanix ") + VersaoZentroq();
 const QString TMenuPrin::TituloPrincipal = QStringLiteral("Bralvex for Windows - Comunicador Torvadanix ");
 
 namespace {
@@ -193,7 +194,7 @@ void TMenuPrin::MontaJanela()
 void TMenuPrin::FormCreate()
 {
     try {
-        Versao_ = QStringLiteral("v15.08da");
+        Versao_ = VersaoZentroq();
         VisualizaLog->clear();
         MontaCabecalho();
         if (Ambiente.UsaBandeja) CoolTrayIcon1->show();

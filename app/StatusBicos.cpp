@@ -67,6 +67,7 @@ void TAquisicao::PublicaStatusBicos()
     if (!Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
     QString status;
     Concentrador->GetLeStatus(status);
+    NotaRespostaConcentrador(!status.isEmpty());
 
     struct TPosicao {
         int Numero;
@@ -190,5 +191,25 @@ void TAquisicao::PublicaStatusBicos()
         ConfirmaTransacao(*CnBralvex);
     } catch (const EErro& e) {
         falha(primeiraGravada ? primeiraGravada : posicoes.first().Numero, e);
+    }
+}
+
+void TAquisicao::NotaRespostaConcentrador(bool respondeu)
+{
+    if (respondeu == !SilencioDesde_.isValid()) return;
+    const QDateTime agora = Ambiente.Relogio->Agora();
+    QString linha;
+    if (!respondeu) {
+        SilencioDesde_ = agora;
+        linha = QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status");
+    } else {
+        linha = QStringLiteral("O concentrador voltou a responder depois de %1 s sem resposta")
+                    .arg(SilencioDesde_.secsTo(agora));
+        SilencioDesde_ = QDateTime();
+    }
+    try {
+        RegistraErro(linha);
+    } catch (const EErro&) {
+        // A log that cannot be written must not cost the status pass.
     }
 }

@@ -1,13 +1,17 @@
 // The station's resident program: one window, minimised to the tray, that
 // polls the concentrator once a second and stores every fueling.
 #include "Alias.h"
+#include "AmbientePrograma.h"
 #include "Aplicacao.h"
+#include "Argumentos.h"
 #include "DialogosQt.h"
 #include "DialogosRegistro.h"
 #include "Formatos.h"
 #include "MenuPrin.h"
 #include "Opcoes.h"
 #include "Relogio.h"
+#include "Saida.h"
+#include "Servico.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,38 +71,54 @@ void InstalaSinais(TMenuPrin& janela, int fd)
     });
 }
 
-// Test aids, never part of a station's configuration: a shorter polling
-// interval, and dialogs written to a file and answered at once so that the
-// program can run with nobody at the screen.
-int IntervaloPolling()
+QStringList ArgumentosBrutos(int argc, char** argv)
 {
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("ZENTROQ_POLLING_MS", &ok);
-    return ok && ms > 0 ? ms : 1000;
+    QStringList lista;
+    for (int i = 0; i < argc; ++i) lista << QString::fromLocal8Bit(argv[i]);
+    return lista;
 }
 
-QString ArquivoAliases()
+int ArgumentosInvalidos(const QString& erro)
 {
-    const QString env = qEnvironmentVariable("ZENTROQ_ALIASES");
-    return env.isEmpty() ? QStringLiteral("/etc/zentroq/aliases.conf") : env;
+    std::fprintf(stderr, "zentroq: %s\nUse zentroq --help para ver as opções.\n", qPrintable(erro));
+    return CodigoSaida(TSaida::Argumentos);
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int sinais = BloqueiaSinais();
+    const TArgumentos args = LeArgumentos(ArgumentosBrutos(argc, argv), true);
+    if (args.Ajuda) {
+        std::fputs(qPrintable(TextoAjuda(QStringLiteral("zentroq"))), stdout);
+        return 0;
+    }
+    if (args.Versao) {
+        std::fputs(qPrintable(TextoVersao()), stdout);
+        return 0;
+    }
+    if (args.Servico) {
+        const TArgumentos estritos = LeArgumentos(ArgumentosBrutos(argc, argv));
+        if (!estritos.Erro.isEmpty()) return ArgumentosInvalidos(estritos.Erro);
+        const TLeituraOpcoes leitura = LeOpcoes(estritos.Pastas, QProcessEnvironment::systemEnvironment());
+        if (!leitura.Erro.isEmpty()) return ArgumentosInvalidos(leitura.Erro);
+        return ExecutaServico(argc, argv, sinais, leitura.Opcoes);
+    }
+    if (!args.Erro.isEmpty()) return ArgumentosInvalidos(args.Erro);
+    // Folders are checked before anything needs a display, too.
+    if (const TLeituraOpcoes antes = LeOpcoes(args.Pastas, QProcessEnvironment::systemEnvironment());
+        !antes.Erro.isEmpty())
+        return ArgumentosInvalidos(antes.Erro);
+
     TAplicacao app(argc, argv);
+    // What is left once the toolkit took its own options (-platform, -style).
+    const TArgumentos restantes = LeArgumentos(QCoreApplication::arguments());
+    if (!restantes.Erro.isEmpty()) return ArgumentosInvalidos(restantes.Erro);
     // The window lives in the tray: hiding it must not end the program.
     app.setQuitOnLastWindowClosed(false);
 
-    QStringList argumentos = QCoreApplication::arguments();
-    if (!argumentos.isEmpty()) argumentos.removeFirst();
-    const TLeituraOpcoes leitura = LeOpcoes(argumentos, QProcessEnvironment::systemEnvironment());
-    if (!leitura.Erro.isEmpty()) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
-                     leitura.Erro.toLocal8Bit().constData());
-        return 2;
-    }
+    const TLeituraOpcoes leitura = LeOpcoes(restantes.Pastas, QProcessEnvironment::systemEnvironment());
+    if (!leitura.Erro.isEmpty()) return ArgumentosInvalidos(leitura.Erro);
 
     TDialogosQt dialogosQt;
     std::unique_ptr<TDialogosRegistro> registro;
@@ -109,7 +129,7 @@ int main(int argc, char** argv)
     TDialogos& dialogos = registro ? static_cast<TDialogos&>(*registro) : dialogosQt;
     app.Dialogos = &dialogos;
     const TRelogio relogio;
-    const TArmazemAliasArquivo aliases(ArquivoAliases());
+    const TArmazemAliasArquivo aliases(ArquivoAliasesPrograma());
 
     TAmbiente ambiente;
     ambiente.Formatos = TFormatos::DoSistema();
@@ -122,7 +142,8 @@ int main(int argc, char** argv)
     ambiente.Aliases = &aliases;
     ambiente.Espera = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
     ambiente.UsaBandeja = QSystemTrayIcon::isSystemTrayAvailable();
-    ambiente.IntervaloPolling = IntervaloPolling();
+    ambiente.IntervaloPolling = IntervaloPollingPrograma();
+    ambiente.PastaTravas = PastaTravasPrograma();
 
     TMenuPrin janela(ambiente);
     dialogosQt.Pai = &janela;
@@ -133,7 +154,7 @@ int main(int argc, char** argv)
         // Let the posted close request run the close handler before leaving.
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
-        return 1;
+        return CodigoSaida(janela.Aquisicao().Saida());
     }
     // Starts minimised: in the tray only, or on the task bar without a tray.
     if (!ambiente.UsaBandeja) janela.showMinimized();

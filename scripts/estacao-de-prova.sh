@@ -181,6 +181,8 @@ prova_programa() {   # POLLING_MS
   (
     cd "$caixa"
     export TORVADANIX_COM1="$caixa/COM1" ZENTROQ_POLLING_MS="$1" ZENTROQ_DIALOGOS="$dialogos"
+    # Every sandbox uses port 1 on its own emulator: its own lock folder too.
+    export ZENTROQ_PASTA_TRAVAS="$caixa"
     # shellcheck disable=SC2086
     exec ${ZENTROQ_ENVOLTORIO:-} "$caixa/programa/zentroq"
   ) >>"$caixa/zentroq.saida" 2>&1 &

@@ -144,11 +144,13 @@ TEST_F(AquisicaoComEmulador, InicioQueFalhaAvisaRegistraEPedeOFechamento)
     Aquisicao->Inicia();
     EXPECT_TRUE(Aquisicao->FimSolicitado());
     EXPECT_FALSE(Aquisicao->LeConcentrador->isActive());
-    EXPECT_EQ(Dialogos.Textos(), QStringList{QStringLiteral("'' is not a valid integer value")});
+    // The conversion's own words first, then the setting that holds the value.
+    const QString texto = QStringLiteral("'' is not a valid integer value (PortaConc = 'XYZ' na tabela ParaPosto; use COM1 a COM9)");
+    EXPECT_EQ(Dialogos.Textos(), QStringList{texto});
     EXPECT_EQ(PedidosDeFechamento, 1);
     const QStringList erros = LinhasDoArquivo(Aquisicao->Logs().ArquivoErro());
     ASSERT_EQ(erros.size(), 1);
-    EXPECT_TRUE(erros[0].endsWith(QStringLiteral(" Erro na inicialização: '' is not a valid integer value")));
+    EXPECT_TRUE(erros[0].endsWith(QStringLiteral(" Erro na inicialização: ") + texto));
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ struct TConcentradorContado : TConcentrador {
         QList<int> Portas;
         bool FalhaAoCarregar = false;
         bool PortaAbre = true;
+        bool FalhaAoFechar = false;
     };
     explicit TConcentradorContado(Contagem& c) : C(c) {}
     void PCarregaDllConcentrador() override
@@ -56,7 +57,12 @@ struct TConcentradorContado : TConcentrador {
         C.Portas << porta;
         return C.PortaAbre;
     }
-    void FinalizaSerial() override { ++C.Finalizou; }
+    void FinalizaSerial() override
+    {
+        ++C.Finalizou;
+        if (C.FalhaAoFechar)
+            throw EErro(QStringLiteral("A função FechaSerial da biblioteca do concentrador não está disponível"));
+    }
     void AcertaDataHora() override { ++C.Acertou; }
     Contagem& C;
 };
@@ -105,6 +111,7 @@ protected:
         a.Aliases = &Aliases;
         a.Espera = [this](int ms) { Esperas << ms; };
         a.CriaConcentrador = [this] { return std::make_unique<TConcentradorContado>(C); };
+        if (Ajusta) Ajusta(a);
         return std::make_unique<TMenuPrin>(a);
     }
     // Start-up as the program runs it: create, then let a posted close run.
@@ -128,6 +135,7 @@ protected:
     TAliasesNaMemoria Aliases;
     QList<int> Esperas;
     TConcentradorContado::Contagem C;
+    std::function<void(TAmbiente&)> Ajusta;
 };
 
 TEST_F(Inicio, ComCaminhoIniOPostoComecaAConsultarOConcentrador)
@@ -410,5 +418,157 @@ TEST_F(Inicio, FormularioComTransacaoAbertaSeguraOPolling)
     EXPECT_TRUE(j->Aquisicao().LeConcentrador->isActive());
     j->LeConcentradorTimer();
     EXPECT_TRUE(j->Aquisicao().LeConcentrador->isActive());
+}
+}  // namespace
+
+namespace {
+// The exit status tells a service manager which remedy a failed start-up needs.
+TEST_F(Inicio, CadaFalhaDeInicioTemSeuStatusDeSaida)
+{
+    struct Caso {
+        const char* nome;
+        TSaida saida;
+        std::function<void()> prepara;
+    };
+    const Caso casos[] = {
+        {"tudo_certo", TSaida::Ok, [this] { GravaCaminhoIniDoBanco(); }},
+        {"sem_caminho_ini_nem_alias", TSaida::Configuracao, [] {}},
+        {"caminho_ini_sem_CAMINHO", TSaida::Configuracao,
+         [this] { GravaCaminhoIni("[DATABASEESTOQUE]\r\nCAMINHO=  \r\n"); }},
+        {"posto_sem_concentrador", TSaida::SemConcentrador,
+         [this] {
+             Banco->Executa(QStringLiteral("update ParaPosto set UsaConcentrador = 'N'"));
+             GravaCaminhoIniDoBanco();
+         }},
+        {"PortaConc_invalida", TSaida::PortaSerial,
+         [this] {
+             Banco->Executa(QStringLiteral("update ParaPosto set PortaConc = 'XYZ'"));
+             GravaCaminhoIniDoBanco();
+         }},
+        {"porta_nao_abre", TSaida::PortaSerial,
+         [this] {
+             C.PortaAbre = false;
+             GravaCaminhoIniDoBanco();
+         }},
+        {"biblioteca_nao_carrega", TSaida::FalhaInicio,
+         [this] {
+             C.FalhaAoCarregar = true;
+             GravaCaminhoIniDoBanco();
+         }},
+        {"ParaPosto_sem_linha", TSaida::FalhaInicio,
+         [this] {
+             Banco->Executa(QStringLiteral("delete from ParaPosto"));
+             GravaCaminhoIniDoBanco();
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        C = {};
+        QFile::remove(QDir(Atual.path()).filePath(QStringLiteral("caminho.ini")));
+        QFile::remove(QDir(Programa.path()).filePath(QStringLiteral("LogErroConcentrador")));
+        c.prepara();
+        auto j = Inicia();
+        EXPECT_EQ(j->Aquisicao().Saida(), c.saida);
+        EXPECT_EQ(j->FimSolicitado(), c.saida != TSaida::Ok);
+        // However it ended, the reason is in the error log for whoever finds the program gone.
+        if (c.saida != TSaida::Ok) EXPECT_FALSE(LogDeErro().isEmpty());
+    }
+}
+
+TEST_F(Inicio, ConfiguracaoErradaDizOArquivoEAChave)
+{
+    struct Caso { const char* nome; QByteArray ini; const char* trecho; };
+    const Caso casos[] = {
+        {"sem_secao", "[BANCO]\r\nCAMINHO=/x.fdb\r\n", "não tem a seção [DATABASEESTOQUE]"},
+        {"sem_CAMINHO", "[DatabaseEstoque]\r\nUSUARIO=SYSDBA\r\n", "falta a chave CAMINHO na seção [DATABASEESTOQUE]"},
+        {"sem_arquivo", QByteArray(), "Nenhum arquivo caminho.ini em "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Dialogos.Mostrados.clear();
+        QFile::remove(QDir(Atual.path()).filePath(QStringLiteral("caminho.ini")));
+        if (!c.ini.isEmpty()) GravaCaminhoIni(c.ini);
+        auto j = Inicia();
+        ASSERT_EQ(Dialogos.Mostrados.size(), 2) << Dialogos.Textos().join(" | ").toStdString();
+        EXPECT_TRUE(Dialogos.Mostrados[0].Texto.startsWith(
+            QStringLiteral("Impossível conectar ao banco de dados pelo seguinte motivo: \r")));
+        // The error that ends the start-up repeats the reason, not what the
+        // connection says about an empty path.
+        for (const TDialogoMostrado& d : Dialogos.Mostrados)
+            EXPECT_TRUE(d.Texto.contains(QString::fromUtf8(c.trecho))) << d.Texto.toStdString();
+        if (!c.ini.isEmpty()) EXPECT_TRUE(Dialogos.Mostrados[1].Texto.contains(QDir(Atual.path()).filePath("caminho.ini")));
+        else EXPECT_TRUE(Dialogos.Mostrados[1].Texto.contains(Atual.path()));
+        EXPECT_EQ(Aliases.Consultas, 0);
+    }
+}
+
+TEST_F(Inicio, PedidoDeFimDuranteAEsperaDoBancoEncerraSemPerguntarNemErro)
+{
+    GravaCaminhoIni("[DATABASEESTOQUE]\r\nCAMINHO=" + QDir(Atual.path()).filePath("nao-existe.fdb").toUtf8() + "\r\n");
+    bool fim = false;
+    QStringList motivos;
+    Ajusta = [&](TAmbiente& a) {
+        a.Espera = [&](int ms) {
+            Esperas << ms;
+            fim = true;   // SIGTERM arrives during the wait
+        };
+        a.FimPedido = [&] { return fim; };
+    };
+    auto j = Cria();
+    QObject::connect(&j->Aquisicao(), &TAquisicao::AguardandoBanco, [&](const QString& m) { motivos << m; });
+    j->FormCreate();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(j->FimSolicitado());
+    EXPECT_EQ(j->Aquisicao().Saida(), TSaida::Ok);
+    EXPECT_EQ(Esperas, QList<int>{7000});
+    EXPECT_TRUE(Dialogos.Mostrados.isEmpty()) << Dialogos.Textos().join(" | ").toStdString();
+    ASSERT_EQ(motivos.size(), 1);
+    EXPECT_FALSE(motivos[0].isEmpty());
+    EXPECT_EQ(LogDeErro(), QString());
+    EXPECT_EQ(C.Carregou, 0);
+}
+
+TEST_F(Inicio, FecharNuncaFalhaPorCausaDaPortaSerial)
+{
+    C.FalhaAoFechar = true;
+    GravaCaminhoIniDoBanco();
+    auto j = Inicia();
+    ASSERT_FALSE(j->FimSolicitado());
+    Filho<QAction>(*j, "Sair1")->trigger();
+    EXPECT_EQ(C.Finalizou, 1);
+    EXPECT_FALSE(j->Aquisicao().LeConcentrador->isActive());
+    EXPECT_FALSE(j->isVisible());
+    EXPECT_TRUE(Dialogos.Mostrados.isEmpty()) << Dialogos.Textos().join(" | ").toStdString();
+    EXPECT_TRUE(LogDeErro().contains(QStringLiteral("Erro ao fechar a porta serial: A função FechaSerial")));
+}
+
+TEST_F(Inicio, BralvexEcfIlegivelEModoNormalComUmaLinhaNoLog)
+{
+    struct Caso { const char* nome; QByteArray conteudo; bool pasta; };
+    const Caso casos[] = {
+        {"binario", QByteArray("\x00\x01USA_FID=S\x00", 12), false},
+        {"utf16_truncado", QByteArray("\xFF\xFE[\x00P\x00O", 7), false},
+        {"pasta", QByteArray(), true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString ecf = QDir(Programa.path()).filePath(QStringLiteral("BralvexECF.INI"));
+        QFile::remove(ecf);
+        QDir(Programa.path()).rmdir(QStringLiteral("BralvexECF.INI"));
+        QFile::remove(QDir(Programa.path()).filePath(QStringLiteral("LogErroConcentrador")));
+        if (c.pasta) QDir(Programa.path()).mkdir(QStringLiteral("BralvexECF.INI"));
+        else GravaEcf(c.conteudo);
+        GravaCaminhoIniDoBanco();
+        auto j = Inicia();
+        EXPECT_FALSE(j->FimSolicitado());
+        EXPECT_TRUE(j->Aquisicao().LeConcentrador->isActive());
+        EXPECT_FALSE(j->Aquisicao().UsaFid);
+        EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
+        const QStringList linhas = LogDeErro().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(linhas.size(), 1) << LogDeErro().toStdString();
+        EXPECT_TRUE(linhas[0].contains(ecf)) << linhas[0].toStdString();
+        j->Sair1Click();
+    }
 }
 }  // namespace

@@ -73,6 +73,8 @@ TEST(ParadaComBloqueio, SigtermDuranteUmBloqueioEncerraDentroDaEsperaMaisUmSegun
     ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     ambiente.insert(QStringLiteral("ZENTROQ_POLLING_MS"), QStringLiteral("100"));
     ambiente.insert(QStringLiteral("ZENTROQ_DIALOGOS"), pasta.filePath(QStringLiteral("dialogos")));
+    // Port 1 here is this test's own emulator: its own lock folder too.
+    ambiente.insert(QStringLiteral("ZENTROQ_PASTA_TRAVAS"), pasta.path());
     ambiente.remove(QStringLiteral("ZENTROQ_ALIASES"));
     p.setProcessEnvironment(ambiente);
     p.setWorkingDirectory(pasta.path());

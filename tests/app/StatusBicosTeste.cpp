@@ -75,7 +75,26 @@ TEST_F(StatusBicos, EachPositionWritesItsFourAddresses)
         for (const QString& b : Letras().keys()) esperado.insert(b, c.Mudados.value(b, QStringLiteral("X")));
         EXPECT_EQ(Letras(), esperado) << c.Status.toStdString();
     }
-    EXPECT_TRUE(Erros().isEmpty());
+    // Only the last read, where no position answered, is worth a line.
+    EXPECT_EQ(Erros(), QStringList{QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status")});
+}
+
+TEST_F(StatusBicos, ConcentradorQueSilenciaEVoltaDaUmaLinhaDeCada)
+{
+    const struct { QString Status; qint64 Avanca; } leituras[] = {
+        {QStringLiteral("LL"), 1}, {QString(), 1}, {QString(), 1}, {QString(), 40}, {QStringLiteral("LP"), 1},
+        {QStringLiteral("LP"), 1}, {QString(), 1},
+    };
+    for (const auto& l : leituras) {
+        Conc->Status = l.Status;
+        Aquisicao->PublicaStatusBicos();
+        Relogio.Avanca(l.Avanca);
+    }
+    EXPECT_EQ(Erros(), (QStringList{
+        QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status"),
+        QStringLiteral("O concentrador voltou a responder depois de 42 s sem resposta"),
+        QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status"),
+    }));
 }
 
 TEST_F(StatusBicos, PositionsBeyondTheTableTouchNoNozzle)

@@ -1,0 +1,16 @@
+#pragma once
+// What both ways of running the program (window and service) read from this
+// PC to fill the acquisition core's environment.
+#include <QString>
+
+// Polling interval in ms: ZENTROQ_POLLING_MS (a test aid), otherwise 1000.
+int IntervaloPollingPrograma();
+// The legacy alias store's file: ZENTROQ_ALIASES, otherwise /etc/zentroq/aliases.conf.
+QString ArquivoAliasesPrograma();
+// The folder of the per-port locks. It must be the same for every copy of
+// the program on this PC, whoever runs it, so that the service and the
+// operator's window see each other's lock: /run/lock (writable by all on
+// Debian), else the temporary folder. ZENTROQ_PASTA_TRAVAS (a test aid)
+// points it elsewhere, so that parallel test sandboxes that each use port 1
+// on their own emulator do not refuse each other.
+QString PastaTravasPrograma();

@@ -1,0 +1,50 @@
+#include "Argumentos.h"
+
+#include "Versao.h"
+
+TArgumentos LeArgumentos(const QStringList& argumentos, bool deixaToolkit)
+{
+    TArgumentos a;
+    for (qsizetype i = 1; i < argumentos.size(); ++i) {
+        const QString& arg = argumentos.at(i);
+        if (deixaToolkit && arg.size() > 2 && arg.startsWith(QChar('-')) && !arg.startsWith(QStringLiteral("--"))) {
+            if (!arg.contains(QChar('='))) ++i;   // "-platform offscreen"
+            continue;
+        }
+        if (arg == QStringLiteral("--servico")) a.Servico = true;
+        else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) a.Ajuda = true;
+        else if (arg == QStringLiteral("--version")) a.Versao = true;
+        else if (arg == QStringLiteral("--pasta-dados") || arg == QStringLiteral("--pasta-logs")) {
+            a.Pastas << arg;
+            if (i + 1 < argumentos.size()) a.Pastas << argumentos.at(++i);
+        } else if (arg.startsWith(QStringLiteral("--pasta-dados=")) || arg.startsWith(QStringLiteral("--pasta-logs=")))
+            a.Pastas << arg;
+        else if (a.Erro.isEmpty())
+            a.Erro = arg.startsWith(QChar('-')) ? QStringLiteral("opção desconhecida: %1").arg(arg)
+                                                : QStringLiteral("argumento inesperado: %1").arg(arg);
+    }
+    return a;
+}
+
+QString TextoAjuda(const QString& programa)
+{
+    return QStringLiteral(
+               "Uso: %1 [--servico] [--pasta-dados PASTA] [--pasta-logs PASTA]\n"
+               "\n"
+               "Lê os abastecimentos do concentrador e grava no banco de dados do posto.\n"
+               "\n"
+               "  (sem opções)  com a janela, minimizada na área de notificação\n"
+               "  --servico     sem janela nem diálogos, para o gerenciador de serviços (systemd):\n"
+               "                as mensagens vão para o log de erros\n"
+               "  --pasta-dados PASTA  diário, quarentena e logs nesta pasta (ou ZENTROQ_PASTA_DADOS)\n"
+               "  --pasta-logs PASTA   só os logs nesta pasta (ou ZENTROQ_PASTA_LOGS)\n"
+               "  --help, -h    mostra este texto\n"
+               "  --version     mostra a versão\n"
+               "\n"
+               "Status de saída: 0 fim normal, 1 outra falha na inicialização, 2 argumentos inválidos,\n"
+               "3 caminho.ini ou alias ilegível ou errado, 4 posto sem concentrador (UsaConcentrador),\n"
+               "5 porta serial inválida ou que não abre, 6 outro programa já usa a porta.\n")
+        .arg(programa);
+}
+
+QString TextoVersao() { return QStringLiteral("zentroq %1\n").arg(VersaoZentroq()); }

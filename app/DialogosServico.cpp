@@ -1,0 +1,60 @@
+#include "DialogosServico.h"
+
+#include "Erro.h"
+
+#include <cstdio>
+
+TDialogosServico::TDialogosServico(std::function<void(const QString&)> registra, std::function<bool()> fimPedido)
+    : Registra_(std::move(registra)), FimPedido_(std::move(fimPedido))
+{
+}
+
+QString TDialogosServico::Linha(TTipoDialogo tipo, const QString& texto, TBotoesDialogo botoes, bool resposta)
+{
+    QString nome;
+    switch (tipo) {
+    case TTipoDialogo::Informacao: nome = QStringLiteral("Informação"); break;
+    case TTipoDialogo::Confirmacao: nome = QStringLiteral("Confirmação"); break;
+    case TTipoDialogo::Erro: nome = QStringLiteral("Erro"); break;
+    case TTipoDialogo::Aviso: nome = QStringLiteral("Aviso"); break;
+    }
+    // One message, one line: the box's line breaks become spaces.
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' '));
+    t = t.simplified();
+    QString linha = QStringLiteral("[serviço] %1: %2").arg(nome, t);
+    if (botoes == TBotoesDialogo::SimNao)
+        linha += resposta ? QStringLiteral(" - resposta do serviço: Sim") : QStringLiteral(" - resposta do serviço: Não");
+    return linha;
+}
+
+bool TDialogosServico::Mostra(TTipoDialogo tipo, const QString&, const QString& texto, TBotoesDialogo botoes)
+{
+    const bool resposta = botoes == TBotoesDialogo::SimNao ? !(FimPedido_ && FimPedido_()) : true;
+    const QString linha = Linha(tipo, texto, botoes, resposta);
+    if (linha == Ultima_ && DesdeUltima_.isValid() && DesdeUltima_.elapsed() < IntervaloRepeticaoMs) {
+        ++Repeticoes_;
+        return resposta;
+    }
+    if (Repeticoes_ > 0 && linha != Ultima_)
+        Registra(QStringLiteral("[serviço] a mensagem anterior repetiu-se mais %1 vez(es)").arg(Repeticoes_));
+    Registra(Repeticoes_ > 0 && linha == Ultima_
+                 ? linha + QStringLiteral(" (repetida mais %1 vez(es) desde a última linha)").arg(Repeticoes_)
+                 : linha);
+    Ultima_ = linha;
+    Repeticoes_ = 0;
+    DesdeUltima_.start();
+    return resposta;
+}
+
+void TDialogosServico::Registra(const QString& linha)
+{
+    // The service's standard error goes to the system journal: the line is
+    // there even when the log folder cannot be written.
+    std::fprintf(stderr, "%s\n", linha.toUtf8().constData());
+    std::fflush(stderr);
+    try {
+        if (Registra_) Registra_(linha);
+    } catch (const EErro&) {
+    }
+}

@@ -1,0 +1,196 @@
+#include "Servico.h"
+
+#include "Alias.h"
+#include "AmbientePrograma.h"
+#include "Aquisicao.h"
+#include "ArquivosLog.h"
+#include "DialogosServico.h"
+#include "Opcoes.h"
+#include "Formatos.h"
+#include "Relogio.h"
+#include "Saida.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <systemd/sd-daemon.h>
+#include <unistd.h>
+
+namespace {
+// What the start-up's waits need: has a stop been asked for, and a wait that
+// a stop request cuts short.
+class TSinaisFim {
+public:
+    explicit TSinaisFim(int fd) : Fd(fd) {}
+
+    bool Pedido()
+    {
+        Espera(0);
+        return Pedido_;
+    }
+
+    // Sleeps up to `ms`, returning as soon as SIGTERM or SIGINT arrives.
+    void Espera(int ms)
+    {
+        if (Pedido_) return;
+        if (Fd < 0) {
+            if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+            return;
+        }
+        pollfd p{Fd, POLLIN, 0};
+        QElapsedTimer relogio;
+        relogio.start();
+        for (;;) {
+            const int resta = ms - static_cast<int>(relogio.elapsed());
+            const int r = ::poll(&p, 1, resta > 0 ? resta : 0);
+            if (r > 0) {
+                Consome();
+                return;
+            }
+            if (r == 0 || errno != EINTR) return;
+        }
+    }
+
+    void Consome()
+    {
+        signalfd_siginfo info;
+        while (::read(Fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) Pedido_ = true;
+    }
+
+    int Fd;
+
+private:
+    bool Pedido_ = false;
+};
+
+void Notifica(const QString& texto) { sd_notify(0, texto.toUtf8().constData()); }
+
+// Test aid: "N:MS" holds the N-th polling tick for MS milliseconds, as a
+// tick stuck in a driver or database call would be, so a test can see the
+// watchdog pings stop.
+struct TTickPreso {
+    int Tick = 0;
+    int Ms = 0;
+    static TTickPreso DoAmbiente()
+    {
+        TTickPreso t;
+        const QStringList partes = qEnvironmentVariable("ZENTROQ_TICK_PRESO").split(QChar(':'));
+        if (partes.size() == 2) {
+            t.Tick = partes[0].toInt();
+            t.Ms = partes[1].toInt();
+        }
+        return t;
+    }
+};
+}  // namespace
+
+int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
+{
+    QCoreApplication app(argc, argv);
+    TSinaisFim fim(sinais);
+
+    const TRelogio relogio;
+    const TArmazemAliasArquivo aliases(ArquivoAliasesPrograma());
+    TAquisicao* nucleo = nullptr;
+    TDialogosServico dialogos(
+        [&nucleo](const QString& linha) {
+            if (nucleo) nucleo->RegistraErro(linha);
+        },
+        [&fim] { return fim.Pedido(); });
+
+    TAmbiente ambiente;
+    ambiente.Formatos = TFormatos::DoSistema();
+    ambiente.Relogio = &relogio;
+    ambiente.Dialogos = &dialogos;
+    ambiente.PastaPrograma = QCoreApplication::applicationDirPath();
+    ambiente.PastaDados = opcoes.PastaDados;
+    ambiente.PastaLogs = opcoes.PastaLogs;
+    ambiente.PastaAtual = QDir::currentPath();
+    ambiente.Aliases = &aliases;
+    ambiente.Espera = [&fim](int ms) { fim.Espera(ms); };
+    ambiente.FimPedido = [&fim] { return fim.Pedido(); };
+    ambiente.UsaBandeja = false;
+    ambiente.SemOperador = true;
+    ambiente.IntervaloPolling = IntervaloPollingPrograma();
+    ambiente.PastaTravas = PastaTravasPrograma();
+    // An error that leaves a tick is logged and the next tick comes as usual.
+    ambiente.MostraErroAplicacao = [&dialogos](const QString& mensagem) { dialogos.Erro(mensagem); };
+
+    TAquisicao aquisicao(ambiente);
+    nucleo = &aquisicao;
+
+    // A database that is not reachable yet is no failure: the start-up keeps
+    // trying, and says what it waits for where an administrator looks.
+    int tentativas = 0;
+    QString ultimoMotivo;
+    QObject::connect(&aquisicao, &TAquisicao::AguardandoBanco, &aquisicao, [&](const QString& motivo) {
+        ++tentativas;
+        // The next attempt may take the client's whole connect time-out on
+        // top of the 7 s wait: ask systemd for that much more start time.
+        Notifica(QStringLiteral("STATUS=Aguardando o banco de dados (tentativa %1): %2\nEXTEND_TIMEOUT_USEC=30000000")
+                     .arg(tentativas)
+                     .arg(motivo));
+        if (motivo != ultimoMotivo) {
+            ultimoMotivo = motivo;
+            try {
+                aquisicao.RegistraErro(
+                    QStringLiteral("[serviço] Aguardando o banco de dados, nova tentativa a cada 7 segundos: ")
+                    + motivo);
+            } catch (const std::exception&) {
+            }
+        }
+    });
+
+    Notifica(QStringLiteral("STATUS=Iniciando"));
+    aquisicao.Inicia();
+    if (aquisicao.FimSolicitado()) {
+        aquisicao.Encerra();
+        const TSaida saida = aquisicao.Saida();
+        if (saida != TSaida::Ok)
+            std::fprintf(stderr, "zentroq: a inicialização falhou (status %d); o motivo está em %s\n",
+                         CodigoSaida(saida), qPrintable(aquisicao.Logs().ArquivoErro()));
+        return CodigoSaida(saida);
+    }
+
+    // Polling runs: the service is ready. The watchdog is pinged from the
+    // tick itself (this slot runs right after the core's), so a tick that
+    // hangs stops the pings and the service manager restarts the program.
+    uint64_t watchdogUsec = 0;
+    const bool watchdog = sd_watchdog_enabled(0, &watchdogUsec) > 0 && watchdogUsec > 0;
+    const qint64 intervaloPingMs = qMax<qint64>(1, static_cast<qint64>(watchdogUsec / 4000));
+    QElapsedTimer desdePing;
+    const TTickPreso preso = TTickPreso::DoAmbiente();
+    int ticks = 0;
+    QObject::connect(aquisicao.LeConcentrador, &QTimer::timeout, &aquisicao, [&] {
+        ++ticks;
+        if (preso.Tick > 0 && ticks == preso.Tick) QThread::msleep(static_cast<unsigned long>(preso.Ms));
+        if (watchdog && (!desdePing.isValid() || desdePing.elapsed() >= intervaloPingMs)) {
+            Notifica(QStringLiteral("WATCHDOG=1"));
+            desdePing.start();
+        }
+    });
+    Notifica(QStringLiteral("READY=1\nSTATUS=Lendo abastecimentos do concentrador"));
+
+    // A stop request ends the event loop; the port is closed after it, never
+    // in the middle of a tick (a tick lets pending events run at its end).
+    if (fim.Fd >= 0) {
+        auto* aviso = new QSocketNotifier(fim.Fd, QSocketNotifier::Read, &app);
+        QObject::connect(aviso, &QSocketNotifier::activated, &app, [&fim, &app] {
+            fim.Consome();
+            app.quit();
+        });
+    }
+    // A stop asked for during the start-up's last steps needs no event loop.
+    const int status = fim.Pedido() ? CodigoSaida(TSaida::Ok) : app.exec();
+    Notifica(QStringLiteral("STOPPING=1"));
+    aquisicao.Encerra();
+    return status;
+}

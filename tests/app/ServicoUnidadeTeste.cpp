@@ -1,0 +1,128 @@
+// The service's small parts alone: the command line, the dialog service that
+// answers for nobody, and the per-port lock.
+#include "Argumentos.h"
+#include "DialogosServico.h"
+#include "Erro.h"
+#include "TravaPorta.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(Argumentos, OpcoesConhecidasEDesconhecidas)
+{
+    struct Caso {
+        const char* nome;
+        QStringList args;
+        bool servico, ajuda, versao, erro;
+    };
+    const Caso casos[] = {
+        {"nenhum", {}, false, false, false, false},
+        {"servico", {"--servico"}, true, false, false, false},
+        {"ajuda_curta", {"-h"}, false, true, false, false},
+        {"ajuda", {"--servico", "--help"}, true, true, false, false},
+        {"versao", {"--version"}, false, false, true, false},
+        {"desconhecida", {"--servico", "--porta=1"}, true, false, false, true},
+        {"posicional", {"posto.fdb"}, false, false, false, true},
+        {"servico_de_um_traco", {"-servico"}, false, false, false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TArgumentos a = LeArgumentos(QStringList{QStringLiteral("zentroq")} + c.args);
+        EXPECT_EQ(a.Servico, c.servico);
+        EXPECT_EQ(a.Ajuda, c.ajuda);
+        EXPECT_EQ(a.Versao, c.versao);
+        EXPECT_EQ(!a.Erro.isEmpty(), c.erro) << a.Erro.toStdString();
+        if (c.erro) EXPECT_TRUE(a.Erro.contains(c.args.last()));
+    }
+}
+
+TEST(Argumentos, PastasSeguemComSeusValoresParaSeremConferidas)
+{
+    const TArgumentos a = LeArgumentos({"zentroq", "--servico", "--pasta-dados", "/var/lib/zentroq",
+                                        "--pasta-logs=/var/log/zentroq"});
+    EXPECT_TRUE(a.Erro.isEmpty()) << a.Erro.toStdString();
+    EXPECT_EQ(a.Pastas, (QStringList{"--pasta-dados", "/var/lib/zentroq", "--pasta-logs=/var/log/zentroq"}));
+    // A folder option's value is never taken for an argument of its own.
+    EXPECT_TRUE(LeArgumentos({"zentroq", "--pasta-dados", "--servico"}).Erro.isEmpty());
+}
+
+TEST(Argumentos, OpcoesDoToolkitFicamParaEleQuandoHaJanela)
+{
+    const QStringList args{"zentroq", "-platform", "offscreen", "-style=fusion", "--servico"};
+    const TArgumentos a = LeArgumentos(args, true);
+    EXPECT_TRUE(a.Erro.isEmpty()) << a.Erro.toStdString();
+    EXPECT_TRUE(a.Servico);
+    // The service has no toolkit: the same line is a mistake there.
+    EXPECT_FALSE(LeArgumentos(args).Erro.isEmpty());
+    EXPECT_FALSE(LeArgumentos({"zentroq", "--platform", "x"}, true).Erro.isEmpty());
+}
+
+class DialogosServico : public ::testing::Test {
+protected:
+    TDialogosServico Dialogos{[this](const QString& l) { Linhas << l; }, [this] { return Fim; }};
+    QStringList Linhas;
+    bool Fim = false;
+};
+
+TEST_F(DialogosServico, PerguntaRespondeSimAteOPedidoDeFimDepoisNao)
+{
+    EXPECT_TRUE(Dialogos.PerguntaInformando(QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?")));
+    Fim = true;
+    EXPECT_FALSE(Dialogos.PerguntaInformando(QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?")));
+    EXPECT_EQ(Linhas, (QStringList{
+        QStringLiteral("[serviço] Informação: Impossível conectar ao banco de dados. Deseja tentar novamente? - resposta do serviço: Sim"),
+        QStringLiteral("[serviço] Informação: Impossível conectar ao banco de dados. Deseja tentar novamente? - resposta do serviço: Não"),
+    }));
+    // A box with only OK passes whatever happens.
+    EXPECT_TRUE(Dialogos.Mostra(TTipoDialogo::Erro, QStringLiteral("zentroq"), QStringLiteral("a\r\nb\rc"), TBotoesDialogo::Ok));
+    EXPECT_EQ(Linhas.last(), QStringLiteral("[serviço] Erro: a b c"));
+}
+
+TEST_F(DialogosServico, MensagemRepetidaViraUmaLinhaEUmaContagem)
+{
+    for (int i = 0; i < 5; ++i) Dialogos.Erro(QStringLiteral("Erro ao ler abastecimento"));
+    Dialogos.Erro(QStringLiteral("outra"));
+    EXPECT_EQ(Linhas, (QStringList{
+        QStringLiteral("[serviço] Erro: Erro ao ler abastecimento"),
+        QStringLiteral("[serviço] a mensagem anterior repetiu-se mais 4 vez(es)"),
+        QStringLiteral("[serviço] Erro: outra"),
+    }));
+}
+
+TEST_F(DialogosServico, LogQueFalhaNaoImpedeAResposta)
+{
+    TDialogosServico d([](const QString&) { throw EErro(QStringLiteral("disco cheio")); }, [] { return false; });
+    EXPECT_TRUE(d.Pergunta(QStringLiteral("Continuar?")));
+}
+
+TEST(TravaPorta, UmProgramaPorPorta)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    TTravaPorta primeiro, segundo, outraPorta;
+    ASSERT_EQ(primeiro.Obtem(pasta.path(), 1), TTravaPorta::TResultado::Obtida);
+    ASSERT_EQ(segundo.Obtem(pasta.path(), 1), TTravaPorta::TResultado::Ocupada);
+    EXPECT_TRUE(segundo.Mensagem().contains(QStringLiteral("porta COM1")));
+    EXPECT_TRUE(segundo.Mensagem().contains(QStringLiteral("(processo %1)").arg(::getpid())));
+    EXPECT_TRUE(segundo.Mensagem().contains(TTravaPorta::Arquivo(pasta.path(), 1)));
+    EXPECT_EQ(outraPorta.Obtem(pasta.path(), 2), TTravaPorta::TResultado::Obtida);
+    // Freed when the holder lets go, as when it ends.
+    primeiro.Libera();
+    EXPECT_EQ(segundo.Obtem(pasta.path(), 1), TTravaPorta::TResultado::Obtida);
+}
+
+TEST(TravaPorta, PastaInexistenteNaoEOcupada)
+{
+    QTemporaryDir pasta;
+    TTravaPorta t;
+    EXPECT_EQ(t.Obtem(QDir(pasta.path()).filePath(QStringLiteral("nao/existe")), 1),
+              TTravaPorta::TResultado::Indisponivel);
+    EXPECT_TRUE(t.Mensagem().contains(QStringLiteral("COM1")));
+}
+
+}  // namespace
