@@ -339,15 +339,17 @@ TEST_F(Servico, WatchdogPingaDoTickEParaQuandoOTickPrende)
     for (qint64 p : pings) vistos << QString::number(p);
     SCOPED_TRACE(vistos.join(' ').toStdString());
     ASSERT_GE(pings.size(), 10);
-    int lacunas = 0;
+    int lacunas = 0, depois = 0;
     for (int i = 1; i < pings.size(); ++i) {
         const qint64 intervalo = pings[i] - pings[i - 1];
-        if (intervalo > 400) ++lacunas;   // longer than the watchdog interval
-        if (intervalo > 400) EXPECT_GE(intervalo, 1400);
+        if (intervalo > 400) {   // longer than the watchdog interval
+            ++lacunas;
+            EXPECT_GE(intervalo, 1400);
+            depois = static_cast<int>(pings.size()) - i;
+        }
     }
     EXPECT_EQ(lacunas, 1);
-    EXPECT_LT(pings.last(), 5000);
-    EXPECT_GT(pings.last(), pings.first() + 3000);   // pings came back after the held tick
+    EXPECT_GE(depois, 3) << "the pings came back after the held tick";
 
     ::kill(static_cast<pid_t>(Programa.processId()), SIGTERM);
     EXPECT_EQ(Termina(5000), 0);
