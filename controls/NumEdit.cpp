@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -457,6 +458,25 @@ void TNumEdit::mousePressEvent(QMouseEvent* evento)
 
 // --- painting -----------------------------------------------------------------
 
+namespace {
+// Room the unfocused display leaves on either side of its text, as the line
+// edit does for the plain text.
+constexpr int MargemHorizontal = 2;
+}  // namespace
+
+int TNumEdit::LarguraPara(long double valor) const
+{
+    QStyleOptionFrame painel;
+    initStyleOption(&painel);
+    const QRect conteudo =
+        style()->subElementRect(QStyle::SE_LineEditContents, &painel, this).marginsRemoved(textMargins());
+    const int moldura = width() - conteudo.width();
+    const QFontMetrics fm(font());
+    const int texto = std::max(fm.horizontalAdvance(FormatoNumero(valor)), fm.horizontalAdvance(FormatoFixo(valor)));
+    // One pixel more for the caret at the end of the text while editing.
+    return texto + 2 * MargemHorizontal + moldura + 1;
+}
+
 void TNumEdit::paintEvent(QPaintEvent* evento)
 {
     // Editing, the line edit shows the plain text with caret and selection;
@@ -473,11 +493,10 @@ void TNumEdit::paintEvent(QPaintEvent* evento)
     // The same geometry the line edit uses, so the formatted value stands
     // where the plain text stood while focused.
     const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &painel, this).marginsRemoved(textMargins());
-    constexpr int margemHorizontal = 2;
     const QFontMetrics fm(font());
     const int altura = fm.height();
-    const QRect linha(r.x() + margemHorizontal, r.y() + (r.height() - altura + 1) / 2,
-                      r.width() - 2 * margemHorizontal, altura);
+    const QRect linha(r.x() + MargemHorizontal, r.y() + (r.height() - altura + 1) / 2,
+                      r.width() - 2 * MargemHorizontal, altura);
 
     p.setClipRect(r);
     p.fillRect(r, palette().color(QPalette::Active, QPalette::Base));

@@ -61,6 +61,9 @@ public:
     QString FormatoNumero(long double valor) const;
     // What the control paints while it does not have the focus.
     QString TextoExibido() const;
+    // The width at which `valor` shows whole, focused and unfocused, in the
+    // control's font and frame; a narrower control cuts its leading digits.
+    int LarguraPara(long double valor) const;
 
     const TSeparadoresNumero& Separadores() const { return FSeparadores; }
     void SetSeparadores(const TSeparadoresNumero& valor);

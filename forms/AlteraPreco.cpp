@@ -6,6 +6,7 @@
 #include "Dialogos.h"
 #include "Erro.h"
 #include "Grade.h"
+#include "Medidas.h"
 #include "Texto.h"
 
 #include <QFrame>
@@ -35,12 +36,13 @@ TFAlteraPreco::TFAlteraPreco(const TContextoForm& contexto, QWidget* pai) : TFrm
 {
     setObjectName(QStringLiteral("FAlteraPreco"));
     setWindowTitle(QStringLiteral("Alterar Preços das Bombas"));
-    setFixedSize(412, 249);
+    const TEscala e(font());
+    setFixedSize(e(412, 249));
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel1->setGeometry(0, 0, 412, 203);
+    Panel1->setGeometry(e(0, 0, 412, 203));
     auto* leiaute = new QVBoxLayout(Panel1);
     leiaute->setContentsMargins(1, 1, 1, 1);
     GridBombas = new TGrade({QStringLiteral("Bico"), QStringLiteral("Descrição"), QStringLiteral("Preço")},
@@ -52,14 +54,14 @@ TFAlteraPreco::TFAlteraPreco(const TContextoForm& contexto, QWidget* pai) : TFrm
 
     BtOk = new QPushButton(QStringLiteral("&OK"), this);
     BtOk->setObjectName(QStringLiteral("BtOk"));
-    BtOk->setGeometry(101, 207, 75, 25);
+    Posiciona(BtOk, e(101, 207, 75, 25));
     BtCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
     BtCancelar->setObjectName(QStringLiteral("BtCancelar"));
-    BtCancelar->setGeometry(225, 207, 75, 25);
+    Posiciona(BtCancelar, e(225, 207, 75, 25));
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setGeometry(0, 249 - 16, 412, 16);
+    StatusBar1->setGeometry(e(0, 249 - 16, 412, 16));
 
     Bombas = new TConsulta(this);
     Bombas->setObjectName(QStringLiteral("Bombas"));

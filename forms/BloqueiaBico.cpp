@@ -6,12 +6,14 @@
 #include "Dialogos.h"
 #include "Erro.h"
 #include "Grade.h"
+#include "Medidas.h"
 #include "Transacao.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -22,10 +24,17 @@
 const int TFBloqDesbBico::PapelMarca = Qt::UserRole + 1;
 const QColor TFBloqDesbBico::CorFundo(172, 165, 149);
 const QColor TFBloqDesbBico::CorCabecalho(140, 132, 111);
+const QColor TFBloqDesbBico::CorTalvez(255, 170, 60);
 
 namespace {
 
 const QString Marca = QStringLiteral("*");
+const QString MarcaTalvez = QStringLiteral("?");
+const QString DicaTalvez = QStringLiteral(
+    "Possivelmente bloqueado: a posição deste bico no concentrador informa bloqueio, mas ela responde "
+    "por quatro bicos. Este bico não recebe comando, a menos que você o marque ou desmarque.");
+// Status positions whose letter stands for four nozzle codes.
+constexpr int PosicoesComQuatroCodigos = 32;
 
 // The concentrator code as the station stores it: a decimal number.
 int CodigoDecimal(const QString& texto)
@@ -82,7 +91,11 @@ TFBloqDesbBico::TFBloqDesbBico(const TContextoForm& contexto, QWidget* pai) : QD
     // Sizeable, with the close box as the only title-bar button.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    resize(416, 249);
+    QFont fonte(QStringLiteral("MS Sans Serif"));
+    fonte.setPointSize(8);
+    setFont(fonte);
+    const TEscala e(font());
+    resize(e(416, 249));
 
     auto* leiaute = new QVBoxLayout(this);
     leiaute->setContentsMargins(0, 0, 0, 0);
@@ -99,12 +112,23 @@ TFBloqDesbBico::TFBloqDesbBico(const TContextoForm& contexto, QWidget* pai) : QD
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setFixedHeight(49);
+    Panel1->setFixedHeight(e(49));
     leiaute->addWidget(Panel1);
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
                               QStringLiteral("&Bloquear / Desbloquear"), Panel1);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(132, 8, 160, 35);
+    Posiciona(BitBtn1, e(132, 8, 160, 35));
+    Legenda = new QLabel(QStringLiteral("possivelmente\nbloqueado"), Panel1);
+    Legenda->setObjectName(QStringLiteral("Legenda"));
+    Legenda->setAlignment(Qt::AlignCenter);
+    Legenda->setAutoFillBackground(true);
+    QPalette cores = Legenda->palette();
+    cores.setColor(QPalette::Window, CorTalvez);
+    cores.setColor(QPalette::WindowText, Qt::black);
+    Legenda->setPalette(cores);
+    Legenda->setToolTip(DicaTalvez);
+    Posiciona(Legenda, e(300, 8, 108, 35));
+    Legenda->hide();
 
     Bombas = new TConsulta(this);
     Bombas->setObjectName(QStringLiteral("Bombas"));
@@ -149,7 +173,7 @@ void TFBloqDesbBico::CarregaBicos()
         GridBombas->DefineTexto(0, linha, Bombas->Campo(QStringLiteral("CodBico")).toString());
         GridBombas->DefineTexto(1, linha, Bombas->Campo(QStringLiteral("Descricao")).toString());
         GridBombas->DefineTexto(2, linha, Bombas->Campo(QStringLiteral("CodConcentrador")).toString());
-        DefineMarca(linha, false);
+        DefineEstado(linha, TEstadoBico::Desmarcada);
         ++linha;
     }
     if (GridBombas->rowCount() > 0 && GridBombas->currentRow() < 0)
@@ -163,14 +187,24 @@ void TFBloqDesbBico::LeStatusBicos()
     for (int p = 1; p <= status.size(); ++p) {
         if (status.at(p - 1) != QLatin1Char('B'))
             continue;
-        // Each position answers for four codes; only its first (p + 3) is
-        // matched here.
         for (int linha = 0; linha < GridBombas->rowCount(); ++linha) {
             // The placeholder row of an empty list has no code to compare.
             if (!TemBico(linha))
                 continue;
-            if (CodigoDecimal(GridBombas->Texto(2, linha)) == p + 3)
-                DefineMarca(linha, true);
+            const int codigo = CodigoDecimal(GridBombas->Texto(2, linha));
+            if (codigo == p + 3) {
+                DefineEstado(linha, TEstadoBico::Marcada);
+                continue;
+            }
+            // The position answers for three more codes, and its letter
+            // cannot tell which of the four is blocked. Releasing one of them
+            // just because the operator pressed the button would undo a block
+            // somebody set for a reason, so those rows wait for the
+            // operator's own decision.
+            const bool outroDoCanal = p <= PosicoesComQuatroCodigos
+                                      && (codigo == p + 67 || codigo == p + 131 || codigo == p + 195);
+            if (outroDoCanal && Estado(linha) == TEstadoBico::Desmarcada)
+                DefineEstado(linha, TEstadoBico::TalvezBloqueada);
         }
     }
 }
@@ -180,17 +214,42 @@ bool TFBloqDesbBico::TemBico(int linha) const
     return !GridBombas->Texto(0, linha).trimmed().isEmpty();
 }
 
-bool TFBloqDesbBico::Marcada(int linha) const
+TFBloqDesbBico::TEstadoBico TFBloqDesbBico::Estado(int linha) const
 {
     const QTableWidgetItem* it = GridBombas->item(linha, 0);
-    return it && it->data(PapelMarca).toString() == Marca;
+    const QString marca = it ? it->data(PapelMarca).toString() : QString();
+    if (marca == Marca)
+        return TEstadoBico::Marcada;
+    if (marca == MarcaTalvez)
+        return TEstadoBico::TalvezBloqueada;
+    return TEstadoBico::Desmarcada;
 }
 
-void TFBloqDesbBico::DefineMarca(int linha, bool marcada)
+bool TFBloqDesbBico::Marcada(int linha) const
 {
-    if (!GridBombas->item(linha, 0))
-        GridBombas->setItem(linha, 0, new QTableWidgetItem());
-    GridBombas->item(linha, 0)->setData(PapelMarca, marcada ? Marca : QString());
+    return Estado(linha) == TEstadoBico::Marcada;
+}
+
+void TFBloqDesbBico::DefineEstado(int linha, TEstadoBico estado)
+{
+    for (int c = 0; c < GridBombas->columnCount(); ++c) {
+        if (!GridBombas->item(linha, c))
+            GridBombas->setItem(linha, c, new QTableWidgetItem());
+        GridBombas->item(linha, c)->setToolTip(estado == TEstadoBico::TalvezBloqueada ? DicaTalvez : QString());
+    }
+    const QString marca = estado == TEstadoBico::Marcada           ? Marca
+                          : estado == TEstadoBico::TalvezBloqueada ? MarcaTalvez
+                                                                   : QString();
+    GridBombas->item(linha, 0)->setData(PapelMarca, marca);
+    AtualizaLegenda();
+}
+
+void TFBloqDesbBico::AtualizaLegenda()
+{
+    bool algum = false;
+    for (int l = 0; l < GridBombas->rowCount() && !algum; ++l)
+        algum = Estado(l) == TEstadoBico::TalvezBloqueada;
+    Legenda->setVisible(algum);
 }
 
 void TFBloqDesbBico::MarcaDesmarca()
@@ -198,7 +257,9 @@ void TFBloqDesbBico::MarcaDesmarca()
     const int linha = GridBombas->currentRow();
     if (linha < 0 || !TemBico(linha))
         return;
-    DefineMarca(linha, !Marcada(linha));
+    // A possibly blocked row becomes the operator's like any other: marked
+    // first (its block confirmed), unmarked on the next toggle.
+    DefineEstado(linha, Marcada(linha) ? TEstadoBico::Desmarcada : TEstadoBico::Marcada);
     GridBombas->viewport()->update();
 }
 
@@ -206,14 +267,18 @@ std::pair<QColor, QColor> TFBloqDesbBico::CoresCelula(int coluna, int linha) con
 {
     Q_UNUSED(coluna);
     const bool selecionada = linha == GridBombas->currentRow();
-    const bool marcada = Marcada(linha);
-    if (selecionada && marcada)
+    const TEstadoBico estado = Estado(linha);
+    if (selecionada && estado == TEstadoBico::Marcada)
         return {QColor(255, 255, 0), QColor(255, 0, 0)};
+    if (selecionada && estado == TEstadoBico::TalvezBloqueada)
+        return {CorTalvez.darker(130), QColor(Qt::black)};
     if (selecionada)
         return {GridBombas->palette().color(QPalette::Highlight),
                 GridBombas->palette().color(QPalette::HighlightedText)};
-    if (marcada && TemBico(linha))
+    if (estado == TEstadoBico::Marcada && TemBico(linha))
         return {QColor(255, 0, 0), QColor(255, 255, 0)};
+    if (estado == TEstadoBico::TalvezBloqueada && TemBico(linha))
+        return {CorTalvez, QColor(Qt::black)};
     return {CorFundo, QColor(Qt::black)};
 }
 
@@ -244,10 +309,12 @@ void TFBloqDesbBico::BitBtn1Click()
             if (!TemBico(linha))
                 continue;
             const QString codigo = GridBombas->Texto(2, linha);
-            if (Marcada(linha))
-                driver.FBloqueiaBico(codigo);
-            else
-                driver.FLiberaBico(codigo);
+            switch (Estado(linha)) {
+            case TEstadoBico::Marcada: driver.FBloqueiaBico(codigo); break;
+            case TEstadoBico::Desmarcada: driver.FLiberaBico(codigo); break;
+            // Left as it is at the concentrator, whatever that is.
+            case TEstadoBico::TalvezBloqueada: break;
+            }
         }
     }
     accept();

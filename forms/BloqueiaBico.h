@@ -10,6 +10,7 @@
 
 class QFrame;
 class QKeyEvent;
+class QLabel;
 class QPushButton;
 class TConsulta;
 class TGrade;
@@ -32,7 +33,14 @@ public:
     // command fails, and the failure raises.
     void BitBtn1Click();
 
+    // What a row's nozzle receives on the button: a block (marked), a
+    // release (unmarked), or nothing while it is possibly blocked (another
+    // nozzle of its status position may be the blocked one) and the operator
+    // has not decided.
+    enum class TEstadoBico { Desmarcada, Marcada, TalvezBloqueada };
+
     // Grid rows are 0-based: row 0 is the first nozzle.
+    TEstadoBico Estado(int linha) const;
     bool Marcada(int linha) const;
     // Background and text colour of a data cell, as it is painted.
     std::pair<QColor, QColor> CoresCelula(int coluna, int linha) const;
@@ -40,11 +48,14 @@ public:
     TGrade* GridBombas = nullptr;
     QFrame* Panel1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
+    // Shown while some row is possibly blocked: what its colour means.
+    QLabel* Legenda = nullptr;
     TConsulta* Bombas = nullptr;
 
     static const int PapelMarca;   // item role on column 0: "*" or empty
     static const QColor CorFundo;
     static const QColor CorCabecalho;
+    static const QColor CorTalvez;
 
     const TContextoForm Contexto;
 
@@ -53,7 +64,8 @@ protected:
 
 private:
     void GridBombasKeyDown(QKeyEvent* evento);
-    void DefineMarca(int linha, bool marcada);
+    void DefineEstado(int linha, TEstadoBico estado);
+    void AtualizaLegenda();
     bool TemBico(int linha) const;
 };
 

@@ -4,6 +4,7 @@
 #include "Dialogos.h"
 #include "Erro.h"
 #include "Grade.h"
+#include "Medidas.h"
 #include "NumEdit.h"
 #include "Registros.h"
 
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+
+#include <algorithm>
 
 const QColor TFCapturaAbast::CorFundo(140, 132, 111);
 
@@ -61,9 +64,10 @@ TFCapturaAbast::TFCapturaAbast(const TContextoForm& contexto, QWidget* pai) : QD
 {
     setObjectName(QStringLiteral("FCapturaAbast"));
     setWindowTitle(QStringLiteral("Captura de abastecimento"));
-    setFixedSize(319, 192);
-    move(336, 234);
     setFont(Fonte(8));
+    const TEscala e(font());
+    setFixedSize(e(319, 192));
+    move(336, 234);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, CorFundo);
     setPalette(pal);
@@ -75,14 +79,13 @@ TFCapturaAbast::TFCapturaAbast(const TContextoForm& contexto, QWidget* pai) : QD
     QPalette pl = Label1->palette();
     pl.setColor(QPalette::WindowText, Qt::white);
     Label1->setPalette(pl);
-    Label1->move(64, 32);
+    Label1->move(e(64), e(32));
     Label1->adjustSize();
 
     // Created in tab order: the field first, so it has the focus on opening.
     edtIDAbast = new TNumEdit(TSeparadoresNumero{Contexto.Formatos.SeparadorDecimal, Contexto.Formatos.SeparadorMilhar},
                               this);
     edtIDAbast->setObjectName(QStringLiteral("edtIDAbast"));
-    edtIDAbast->setGeometry(136, 64, 49, 28);
     edtIDAbast->setFont(Fonte(12));
     edtIDAbast->SetAlignment(Qt::AlignRight);
     edtIDAbast->SetDecimals(0);
@@ -91,15 +94,24 @@ TFCapturaAbast::TFCapturaAbast(const TContextoForm& contexto, QWidget* pai) : QD
     edtIDAbast->SetMinValue(0);
     edtIDAbast->SetShowSeparator(true);
     edtIDAbast->SetValue(0);
+    // Wide enough for the largest ID with its thousands separator: a
+    // narrower field hides the leading digit while it is not being edited.
+    QRect campo = e(136, 64, 49, 28);
+    edtIDAbast->setGeometry(campo);
+    const int falta = edtIDAbast->LarguraPara(edtIDAbast->MaxValue()) - campo.width();
+    if (falta > 0)
+        campo.adjust(-falta / 2, 0, falta - falta / 2, 0);
+    campo.setHeight(std::max(campo.height(), edtIDAbast->sizeHint().height()));
+    edtIDAbast->setGeometry(campo);
 
     BtCancelar = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("&Sair"), this);
     BtCancelar->setObjectName(QStringLiteral("BtCancelar"));
-    BtCancelar->setGeometry(196, 138, 75, 40);
     BtCancelar->setFont(Fonte(10));
+    Posiciona(BtCancelar, e(196, 138, 75, 40));
     BtOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&OK"), this);
     BtOk->setObjectName(QStringLiteral("BtOk"));
-    BtOk->setGeometry(47, 139, 75, 40);
     BtOk->setFont(Fonte(10));
+    Posiciona(BtOk, e(47, 139, 75, 40));
     setTabOrder(edtIDAbast, BtCancelar);
     setTabOrder(BtCancelar, BtOk);
     edtIDAbast->setFocus();

@@ -3,6 +3,7 @@
 #include "Conexao.h"
 #include "Dialogos.h"
 #include "Erro.h"
+#include "Medidas.h"
 #include "Transacao.h"
 
 #include <QAbstractItemView>
@@ -21,10 +22,10 @@ TFrmBasico::TFrmBasico(const TContextoForm& contexto, QWidget* pai)
     setWindowTitle(QStringLiteral("Formulário Básico"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    setFixedSize(474, 287);
     QFont fonte(QStringLiteral("MS Sans Serif"));
     fonte.setPointSize(8);
     setFont(fonte);
+    setFixedSize(TEscala(font())(474, 287));
     // Keys must reach the form before the focused control does.
     qApp->installEventFilter(this);
 }

@@ -1,5 +1,7 @@
 #include "Grade.h"
 
+#include "Medidas.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -7,16 +9,17 @@ TGrade::TGrade(const QStringList& cabecalho, const QList<int>& larguras, QWidget
     : QTableWidget(0, int(cabecalho.size()), pai)
 {
     setHorizontalHeaderLabels(cabecalho);
+    const TEscala e(font());
     for (int c = 0; c < larguras.size() && c < columnCount(); ++c)
-        setColumnWidth(c, larguras.at(c));
+        setColumnWidth(c, e(larguras.at(c)));
     // The last shown column takes what is left, so a vertical scroll bar
     // never pushes the nozzle code out of sight sideways.
     if (!larguras.isEmpty())
         horizontalHeader()->setSectionResizeMode(int(larguras.size()) - 1, QHeaderView::Stretch);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(18);
-    horizontalHeader()->setFixedHeight(18);
+    verticalHeader()->setDefaultSectionSize(e(18));
+    horizontalHeader()->setFixedHeight(e(18));
     horizontalHeader()->setHighlightSections(false);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::ContiguousSelection);

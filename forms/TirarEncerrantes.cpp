@@ -6,6 +6,7 @@
 #include "Dialogos.h"
 #include "Erro.h"
 #include "Grade.h"
+#include "Medidas.h"
 #include "Relogio.h"
 #include "Texto.h"
 
@@ -70,12 +71,13 @@ TFTirarEncerrantes::TFTirarEncerrantes(const TContextoForm& contexto, QWidget* p
 {
     setObjectName(QStringLiteral("FTirarEncerrantes"));
     setWindowTitle(QStringLiteral("Tirar Encerrantes"));
-    setFixedSize(549, 412);
+    const TEscala e(font());
+    setFixedSize(e(549, 412));
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel1->setGeometry(0, 0, 549, 366);
+    Panel1->setGeometry(e(0, 0, 549, 366));
     auto* leiaute = new QVBoxLayout(Panel1);
     leiaute->setContentsMargins(1, 1, 1, 1);
     GridBombas = new TGrade({QStringLiteral("Bico"), QStringLiteral("Descrição"), QStringLiteral("Inicial"),
@@ -88,24 +90,29 @@ TFTirarEncerrantes::TFTirarEncerrantes(const TContextoForm& contexto, QWidget* p
     GridBombas->setItemDelegate(new TDelegadoMarcas(GridBombas));
     leiaute->addWidget(GridBombas);
 
-    auto botao = [this](const QString& nome, const QString& texto, int x, int largura) {
+    auto botao = [this, &e](const QString& nome, const QString& texto, int x, int largura) {
         auto* b = new QPushButton(texto, this);
         b->setObjectName(nome);
-        b->setGeometry(x, 370, largura, 25);
+        Posiciona(b, e(x, 370, largura, 25));
         b->setCursor(Qt::PointingHandCursor);
         return b;
     };
     BtMarcar = botao(QStringLiteral("BtMarcar"), TextoMarcarTodos, 4, 110);
     BtEncerrantes = botao(QStringLiteral("BtEncerrantes"),
                           QStringLiteral("Capturar encerrantes dos bicos selecionados"), 120, 265);
-    BtEncerrantes->setStyleSheet(QStringLiteral("color: navy;"));
+    // Navy only while it can be pressed: a style sheet colour would also
+    // cover the disabled look, and a disabled button would seem pressable.
+    QPalette navy = BtEncerrantes->palette();
+    for (auto grupo : {QPalette::Active, QPalette::Inactive})
+        navy.setColor(grupo, QPalette::ButtonText, QColor(0, 0, 128));
+    BtEncerrantes->setPalette(navy);
     BtOk = botao(QStringLiteral("BtOk"), QStringLiteral("&OK"), 390, 75);
     BtCancelar = botao(QStringLiteral("BtCancelar"), QStringLiteral("&Cancelar"), 466, 75);
 
     StRodape = new QStatusBar(this);
     StRodape->setObjectName(QStringLiteral("StRodape"));
     StRodape->setSizeGripEnabled(false);
-    StRodape->setGeometry(0, 412 - 16, 549, 16);
+    StRodape->setGeometry(e(0, 412 - 16, 549, 16));
     StRodapePainel = new QLabel(StRodape);
     StRodapePainel->setMinimumWidth(50);
     StRodape->addWidget(StRodapePainel, 1);
