@@ -1,6 +1,7 @@
 #include "Logs.h"
 #include "ArquivosLog.h"
 #include "Erro.h"
+#include "PainelLog.h"
 
 #include <QFile>
 #include <QLabel>
@@ -9,17 +10,17 @@
 
 const QString TLogs::TextoTotal = QStringLiteral("Total de Abastecimentos: ");
 
-TLogs::TLogs(const TArquivosLog& arquivos, QPlainTextEdit* cabecalho, QPlainTextEdit* visualiza,
+TLogs::TLogs(const TArquivosLog& arquivos, QPlainTextEdit* cabecalho, TPainelLog* visualiza,
              QLabel* painelTotal, QObject* pai)
     : QObject(pai), Arquivos(arquivos), CabecalhoLog(cabecalho), VisualizaLog(visualiza), PainelTotal(painelTotal)
 {
-    if (VisualizaLog) connect(VisualizaLog, &QPlainTextEdit::textChanged, this, &TLogs::VisualizaLogChange);
+    if (VisualizaLog) connect(VisualizaLog, &TPainelLog::Alterado, this, &TLogs::VisualizaLogChange);
     connect(&Arquivos, &TArquivosLog::LinhaRegistrada, this, &TLogs::MostraLinha);
 }
 
 void TLogs::MostraLinha(const QString& linha)
 {
-    if (VisualizaLog) VisualizaLog->appendPlainText(linha);
+    if (VisualizaLog) VisualizaLog->AcrescentaLinha(linha);
 }
 
 void TLogs::MontaCabecalho()
@@ -43,18 +44,17 @@ void TLogs::MontaCabecalho()
         QString texto = QString::fromUtf8(hoje.readAll());
         texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         if (texto.endsWith(QChar('\n'))) texto.chop(1);
-        VisualizaLog->setPlainText(texto);
+        VisualizaLog->DefineTexto(texto);
         // The operator looks for the newest fuelings; with the view at the
         // end, every line added later keeps it there.
-        VisualizaLog->moveCursor(QTextCursor::End);
+        VisualizaLog->VaiParaOFim();
     }
     VisualizaLogChange();
 }
 
 int TLogs::LinhasNoPainel() const
 {
-    if (!VisualizaLog || VisualizaLog->document()->isEmpty()) return 0;
-    return VisualizaLog->document()->blockCount();
+    return VisualizaLog ? VisualizaLog->Linhas() : 0;
 }
 
 void TLogs::VisualizaLogChange()

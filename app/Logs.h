@@ -7,13 +7,14 @@
 
 class QPlainTextEdit;
 class QLabel;
+class TPainelLog;
 class TArquivosLog;
 
 class TLogs : public QObject {
     Q_OBJECT
 public:
     // Any of the widgets may be null.
-    TLogs(const TArquivosLog& arquivos, QPlainTextEdit* cabecalho, QPlainTextEdit* visualiza, QLabel* painelTotal,
+    TLogs(const TArquivosLog& arquivos, QPlainTextEdit* cabecalho, TPainelLog* visualiza, QLabel* painelTotal,
           QObject* pai = nullptr);
 
     void MontaCabecalho();
@@ -29,6 +30,6 @@ private:
 
     const TArquivosLog& Arquivos;
     QPlainTextEdit* CabecalhoLog;
-    QPlainTextEdit* VisualizaLog;
+    TPainelLog* VisualizaLog;
     QLabel* PainelTotal;
 };

@@ -9,16 +9,20 @@
 #include "Dialogos.h"
 #include "Erro.h"
 #include "Logs.h"
+#include "Medidas.h"
+#include "PainelLog.h"
 #include "TirarEncerrantes.h"
 #include "Versao.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -26,6 +30,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 const QString TMenuPrin::TituloInicial = QStringLiteral("Comunicação com o Concentrador Torvadanix ") + VersaoZentroq();
 const QString TMenuPrin::TituloPrincipal = QStringLiteral("Bralvex for Windows - Comunicador Torvadanix ");
@@ -48,6 +54,41 @@ QIcon IconeBandeja()
     g.setBrush(Qt::white);
     g.drawRect(QRectF(8, 6, 10, 7));
     return QIcon(p);
+}
+
+// A toolbar button as the operator's keyboard expects it: Enter presses a
+// focused button as Space does.
+class TBotaoBarra : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && isEnabled()) {
+            e->accept();
+            animateClick();
+            return;
+        }
+        QToolButton::keyPressEvent(e);
+    }
+};
+
+// Two captions may underline the same letter. An ambiguous mnemonic would
+// only move the focus between them, so the letter belongs to the first
+// button that carries it; the others keep the underline and can be pressed
+// by mouse, Tab and Enter.
+void UmBotaoPorMnemonico(const QList<QToolButton*>& botoes)
+{
+    QList<QKeySequence> usados;
+    for (QToolButton* b : botoes) {
+        const QKeySequence tecla = QKeySequence::mnemonic(b->text());
+        if (tecla.isEmpty()) continue;
+        if (usados.contains(tecla))
+            b->setShortcut(QKeySequence());
+        else
+            usados.append(tecla);
+    }
 }
 
 QFont FonteLog(bool negrito)
@@ -80,7 +121,9 @@ void TMenuPrin::MontaJanela()
     setWindowTitle(TituloInicial);
     // The title bar offers no close button: the program ends from the tray menu.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
-    setFixedSize(591, 447);
+    // Drawn for an 8-point font; this platform's is larger, so every size
+    // grows with it (see the forms' own scaling).
+    const TEscala e(font());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, CorJanela);
     setPalette(pal);
@@ -89,15 +132,17 @@ void TMenuPrin::MontaJanela()
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
-    ToolBar1->setFixedHeight(60);
     ToolBar1->setIconSize(QSize(24, 24));
-    auto botao = [this](const char* nome, const QString& texto, QStyle::StandardPixmap icone) {
-        auto* b = new QToolButton(ToolBar1);
+    auto botao = [this, &e](const char* nome, const QString& texto, QStyle::StandardPixmap icone) {
+        auto* b = new TBotaoBarra(ToolBar1);
         b->setObjectName(QString::fromLatin1(nome));
         b->setText(texto);
         b->setIcon(style()->standardIcon(icone));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setFixedSize(100, 55);
+        // Room for the caption and a gap, so neighbouring captions never
+        // run together.
+        const int largura = std::max(e(100), b->sizeHint().width() + e(8));
+        b->setFixedSize(largura, std::max(e(55), b->sizeHint().height()));
         ToolBar1->addWidget(b);
         return b;
     };
@@ -106,6 +151,8 @@ void TMenuPrin::MontaJanela()
     SpeedButton2 = botao("SpeedButton2", QStringLiteral("&Data/Hora"), QStyle::SP_BrowserReload);
     SpeedButton3 = botao("SpeedButton3", QStringLiteral("&Bloq./Desb. Bico"), QStyle::SP_DialogCancelButton);
     btnCapAbast = botao("btnCapAbast", QStringLiteral("&Capturar Abast."), QStyle::SP_ArrowDown);
+    UmBotaoPorMnemonico({SpEncerrantes, SpAlteraPreco, SpeedButton2, SpeedButton3, btnCapAbast});
+    ToolBar1->setFixedHeight(std::max(e(60), SpEncerrantes->height() + e(5)));
     addToolBar(Qt::TopToolBarArea, ToolBar1);
     connect(SpAlteraPreco, &QToolButton::clicked, this, &TMenuPrin::SpAlteraPrecoClick);
     connect(SpEncerrantes, &QToolButton::clicked, this, &TMenuPrin::SpEncerrantesClick);
@@ -120,10 +167,8 @@ void TMenuPrin::MontaJanela()
     caixa->setContentsMargins(0, 0, 0, 0);
     caixa->setSpacing(0);
 
-    auto painel = [](QPlainTextEdit* p, const QColor& fundo, bool negrito) {
-        p->setReadOnly(true);
+    auto painel = [](QAbstractScrollArea* p, const QColor& fundo, bool negrito) {
         p->setFont(FonteLog(negrito));
-        p->setLineWrapMode(QPlainTextEdit::NoWrap);
         p->setFrameShape(QFrame::NoFrame);
         QPalette pl = p->palette();
         for (auto grupo : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -135,35 +180,49 @@ void TMenuPrin::MontaJanela()
     CabecalhoLog = new QPlainTextEdit(centro);
     CabecalhoLog->setObjectName(QStringLiteral("CabecalhoLog"));
     painel(CabecalhoLog, CorJanela, true);
-    CabecalhoLog->setFixedHeight(52);
+    CabecalhoLog->setReadOnly(true);
+    CabecalhoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Four header lines, whatever the monospace font's line spacing here.
+    CabecalhoLog->setFixedHeight(std::max(52, 4 * QFontMetrics(CabecalhoLog->font()).lineSpacing()));
     // Four header lines of 11-pixel text fill the 52 pixels only without the
     // document's own margin.
     CabecalhoLog->document()->setDocumentMargin(0);
     CabecalhoLog->setEnabled(false);
     CabecalhoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     CabecalhoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    VisualizaLog = new QPlainTextEdit(centro);
+    VisualizaLog = new TPainelLog(centro);
     VisualizaLog->setObjectName(QStringLiteral("VisualizaLog"));
     painel(VisualizaLog, CorLog, false);
     VisualizaLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     VisualizaLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // The same margin as the header keeps the columns under their titles.
-    VisualizaLog->document()->setDocumentMargin(0);
     caixa->addWidget(CabecalhoLog);
     caixa->addWidget(VisualizaLog, 1);
     setCentralWidget(centro);
+
+    int barra = 0;
+    for (QToolButton* b : {SpEncerrantes, SpAlteraPreco, SpeedButton2, SpeedButton3, btnCapAbast})
+        barra += b->width();
+    setFixedSize(std::max(e(591), barra + e(20)), e(447));
 
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setFixedHeight(19);
     statusBar()->setSizeGripEnabled(false);
     StatusPainel0 = new QLabel(Aquisicao_->TextoStatus(), statusBar());
     StatusPainel0->setObjectName(QStringLiteral("StatusPainel0"));
-    StatusPainel0->setFixedWidth(250);
+    // Both panels change text every tick and with every fueling. A label of
+    // fixed size repaints only itself; one that may grow asks the whole
+    // window to lay itself out again each time, which made adding a log line
+    // the costliest step of a fueling.
+    const int alturaPainel = QFontMetrics(statusBar()->font()).height();
+    StatusPainel0->setFixedSize(e(250), alturaPainel);
     StatusPainel1 = new QLabel(statusBar());
     StatusPainel1->setObjectName(QStringLiteral("StatusPainel1"));
-    StatusPainel1->setMinimumWidth(50);
+    StatusPainel1->setFixedSize(
+        std::max(50, QFontMetrics(statusBar()->font()).horizontalAdvance(QStringLiteral("Total de Abastecimentos: 99999999"))
+                         + e(8)),
+        alturaPainel);
     statusBar()->addWidget(StatusPainel0);
-    statusBar()->addWidget(StatusPainel1, 1);
+    statusBar()->addWidget(StatusPainel1);
 
     connect(Aquisicao_, &TAquisicao::TextoStatusMudou, StatusPainel0, &QLabel::setText);
     Logs_ = std::make_unique<TLogs>(Aquisicao_->Logs(), CabecalhoLog, VisualizaLog, StatusPainel1);
@@ -189,13 +248,18 @@ void TMenuPrin::MontaJanela()
         if (r == QSystemTrayIcon::DoubleClick) CoolTrayIcon1DblClick();
     });
     setWindowIcon(IconeBandeja());
+
+    // The end of the desktop session closes the program as "&Sair" does, so
+    // the serial port is closed before the display goes away.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { close(); });
 }
 
 void TMenuPrin::FormCreate()
 {
     try {
         Versao_ = VersaoZentroq();
-        VisualizaLog->clear();
+        VisualizaLog->Limpa();
         MontaCabecalho();
         if (Ambiente.UsaBandeja) CoolTrayIcon1->show();
     } catch (const std::exception& e) {
@@ -286,6 +350,16 @@ void TMenuPrin::showEvent(QShowEvent* e)
 
 void TMenuPrin::closeEvent(QCloseEvent* e)
 {
+    // A close the window system asks for (a close button that the window
+    // manager draws anyway, Alt+F4) would silently stop fueling collection:
+    // the window only goes back to the tray. The program's own closes ("&Sair",
+    // the clock command, the start-up handler, a stop signal, the end of the
+    // session) are never spontaneous and still end it.
+    if (e->spontaneous()) {
+        e->ignore();
+        showMinimized();
+        return;
+    }
     e->accept();
     Aquisicao_->Encerra();
     CoolTrayIcon1->hide();

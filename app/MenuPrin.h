@@ -12,6 +12,7 @@
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class TPainelLog;
 class QSystemTrayIcon;
 class QToolBar;
 class QToolButton;
@@ -79,7 +80,7 @@ private:
     QString Versao_;
 
     QPlainTextEdit* CabecalhoLog = nullptr;
-    QPlainTextEdit* VisualizaLog = nullptr;
+    TPainelLog* VisualizaLog = nullptr;
     QLabel* StatusPainel0 = nullptr;
     QLabel* StatusPainel1 = nullptr;
     QToolBar* ToolBar1 = nullptr;

@@ -6,10 +6,10 @@
 #include "Comparacao.h"
 #include "ArquivosLog.h"
 #include "MenuPrin.h"
+#include "PainelLog.h"
 #include "Relogio.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -37,21 +37,21 @@ public:
             QStringList linhas;
             linhas.reserve(linhasIniciais);
             for (int i = 0; i < linhasIniciais; ++i) linhas << Linha(i);
-            Painel()->setPlainText(linhas.join(QLatin1Char('\n')));
+            Painel()->DefineTexto(linhas.join(QLatin1Char('\n')));
         }
         Menu->show();
         // The operator watches the newest lines: each new one scrolls in and
         // is painted, in the full pane as in the empty one.
-        Painel()->verticalScrollBar()->setValue(Painel()->verticalScrollBar()->maximum());
+        Painel()->VaiParaOFim();
         QApplication::processEvents();
     }
 
-    QPlainTextEdit* Painel() const { return Menu->findChild<QPlainTextEdit*>(QStringLiteral("VisualizaLog")); }
+    TPainelLog* Painel() const { return Menu->findChild<TPainelLog*>(QStringLiteral("VisualizaLog")); }
 
     bool NoFim() const
     {
         const QScrollBar* barra = Painel()->verticalScrollBar();
-        return barra->maximum() > 0 && barra->value() == barra->maximum();
+        return barra->maximum() > 0 && Painel()->NoFim();
     }
 
     QString Linha(int i) const
@@ -73,11 +73,11 @@ public:
     // The pane alone, without the file.
     void AcrescentaNoPainel()
     {
-        Painel()->appendPlainText(Linha(++Feitas));
+        Painel()->AcrescentaLinha(Linha(++Feitas));
         QApplication::processEvents();
     }
 
-    int LinhasNoPainel() const { return Painel()->document()->blockCount(); }
+    int LinhasNoPainel() const { return Painel()->Linhas(); }
 
     QTemporaryDir Pasta;
     TRelogioFixo Relogio{QDateTime(QDate(2023, 12, 8), QTime(14, 5, 33))};
