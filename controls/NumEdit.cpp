@@ -1,5 +1,7 @@
 #include "NumEdit.h"
 
+#include "Arredondamento.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -184,37 +186,9 @@ QString TNumEdit::Formata(long double valor, bool milhar) const
         return valor < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 
     bool negativo = std::signbit(valor);
-    valor = std::fabs(valor);
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, valor, std::chars_format::scientific, 17);
-    const std::string cientifico(buffer, r.ptr);
-    const auto posE = cientifico.find('e');
-    std::string digitos;
-    for (size_t i = 0; i < posE; ++i)
-        if (cientifico[i] != '.')
-            digitos.push_back(cientifico[i]);
-    int expoente = std::stoi(cientifico.substr(posE + 1));
-
-    // digitos[i] weighs 10^(expoente - i); keep those down to 10^-Decimals.
     const int decimais = FDecimals;
-    const long manter = long(expoente) + decimais + 1;
-    std::string m;
-    if (manter >= long(digitos.size())) {
-        m = digitos + std::string(size_t(manter - long(digitos.size())), '0');
-    } else if (manter >= 0) {
-        const bool sobe = digitos[size_t(manter)] >= '5';
-        m = digitos.substr(0, size_t(manter));
-        if (sobe) {
-            int i = int(m.size()) - 1;
-            while (i >= 0 && m[size_t(i)] == '9')
-                m[size_t(i--)] = '0';
-            if (i >= 0)
-                ++m[size_t(i)];
-            else
-                m.insert(m.begin(), '1');
-        }
-    }
-    // m now holds the value times 10^Decimals as an integer (empty for 0).
+    std::string m = DigitosArredondados(std::fabs(valor), 18, decimais);
+    // m now holds the value times 10^Decimals as an integer.
     if (m.find_first_not_of('0') == std::string::npos)
         negativo = false;
     if (m.size() < size_t(decimais) + 1)

@@ -1,4 +1,6 @@
 #include "Texto.h"
+
+#include "Arredondamento.h"
 #include "Erro.h"
 
 #include <algorithm>
@@ -66,34 +68,11 @@ TMascara LeMascara(const QString& mascara)
     return m;
 }
 
-// The value's magnitude times 10^decimais, rounded half away from zero, as a
-// decimal digit string without a sign. The rounding works on the value's 15
-// significant digits, so 12.345 (stored a hair below) still rounds up.
+// The value's magnitude times 10^decimais, rounded half away from zero on
+// its 15 significant digits, as a decimal digit string without a sign.
 QString DigitosEscalados(double absoluto, int decimais)
 {
-    if (absoluto == 0.0) return QStringLiteral("0");
-    const QString e = QString::number(absoluto, 'e', 14);   // d.dddddddddddddde±x
-    const qsizetype posE = e.indexOf(u'e');
-    QString sig = e.left(posE);
-    sig.remove(u'.');                                       // 15 digits
-    const int expoente = e.mid(posE + 1).toInt();
-    // How many of the significant digits stand before the scaled point.
-    const qint64 inteiros = qint64(expoente) + 1 + decimais;
-    if (inteiros < 0) return QStringLiteral("0");
-    if (inteiros == 0) return sig.at(0) >= u'5' ? QStringLiteral("1") : QStringLiteral("0");
-    QString r;
-    if (inteiros >= sig.size()) {
-        r = sig + QString(inteiros - sig.size(), u'0');
-    } else {
-        r = sig.left(inteiros);
-        if (sig.at(inteiros) >= u'5') {
-            qsizetype i = r.size() - 1;
-            while (i >= 0 && r.at(i) == u'9') r[i--] = u'0';
-            if (i < 0) r.prepend(u'1');
-            else r[i] = QChar(r.at(i).unicode() + 1);
-        }
-    }
-    return r;
+    return QString::fromStdString(DigitosArredondados(absoluto, 15, decimais));
 }
 
 QString Agrupa(const QString& digitos, QChar separador)
