@@ -50,6 +50,7 @@ TFAlteraPreco::TFAlteraPreco(const TContextoForm& contexto, QWidget* pai) : TFrm
     GridBombas->setObjectName(QStringLiteral("GridBombas"));
     GridBombas->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
                                 | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    GridBombas->DecimalDoTeclado(Contexto.Formatos.SeparadorDecimal);
     leiaute->addWidget(GridBombas);
 
     BtOk = new QPushButton(QStringLiteral("&OK"), this);
@@ -100,12 +101,7 @@ QString TFAlteraPreco::CodConcentrador(int linha) const
 
 void TFAlteraPreco::CarregaBicos()
 {
-    GridBombas->Limpa(1);
-    Bombas->Fecha();
-    Bombas->Abre();
-    int linha = 0;
-    for (Bombas->Primeiro(); !Bombas->Eof(); Bombas->Proximo()) {
-        GridBombas->setRowCount(linha + 1);
+    CarregaGrade(*GridBombas, *Bombas, [this](int linha) {
         GridBombas->DefineTexto(0, linha, Bombas->Campo(QStringLiteral("CodBico")).toString());
         GridBombas->DefineTexto(1, linha, Bombas->Campo(QStringLiteral("Descricao")).toString());
         GridBombas->DefineTexto(
@@ -114,18 +110,11 @@ void TFAlteraPreco::CarregaBicos()
                            Contexto.Formatos));
         GridBombas->item(linha, 0)->setData(PapelCodConcentrador,
                                             Bombas->Campo(QStringLiteral("CodConcentrador")).toString());
-        ++linha;
-    }
+    });
     // Only the price is the operator's to edit.
-    for (int l = 0; l < GridBombas->rowCount(); ++l) {
-        for (int c = 0; c < 2; ++c) {
-            if (!GridBombas->item(l, c))
-                GridBombas->setItem(l, c, new QTableWidgetItem());
+    for (int l = 0; l < GridBombas->rowCount(); ++l)
+        for (int c = 0; c < 2; ++c)
             GridBombas->item(l, c)->setFlags(GridBombas->item(l, c)->flags() & ~Qt::ItemIsEditable);
-        }
-        if (!GridBombas->item(l, 2))
-            GridBombas->setItem(l, 2, new QTableWidgetItem());
-    }
 }
 
 bool TFAlteraPreco::ValidaCelula(int coluna, int linha)
@@ -179,11 +168,7 @@ void TFAlteraPreco::BtOkClick()
     if (Ocupado())
         return;
     GridBombas->ConfirmaEdicao();
-    InicioDeOcupado();
-    struct TFim {
-        TFAlteraPreco* F;
-        ~TFim() { F->FimDeOcupado(); }
-    } fim{this};
+    TOcupado ocupado(*this);
 
     const TFormatos& f = Contexto.Formatos;
     TTransacaoForm transacao(Contexto);

@@ -164,18 +164,12 @@ void TFBloqDesbBico::AbreTela()
 
 void TFBloqDesbBico::CarregaBicos()
 {
-    GridBombas->Limpa(1);
-    Bombas->Fecha();
-    Bombas->Abre();
-    int linha = 0;
-    for (Bombas->Primeiro(); !Bombas->Eof(); Bombas->Proximo()) {
-        GridBombas->setRowCount(linha + 1);
+    CarregaGrade(*GridBombas, *Bombas, [this](int linha) {
         GridBombas->DefineTexto(0, linha, Bombas->Campo(QStringLiteral("CodBico")).toString());
         GridBombas->DefineTexto(1, linha, Bombas->Campo(QStringLiteral("Descricao")).toString());
         GridBombas->DefineTexto(2, linha, Bombas->Campo(QStringLiteral("CodConcentrador")).toString());
         DefineEstado(linha, TEstadoBico::Desmarcada);
-        ++linha;
-    }
+    });
     if (GridBombas->rowCount() > 0 && GridBombas->currentRow() < 0)
         GridBombas->setCurrentCell(0, 0);
 }

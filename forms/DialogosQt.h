@@ -10,4 +10,7 @@ public:
     bool Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto,
                 TBotoesDialogo botoes) override;
     QWidget* Pai;
+
+    // How wide a message box must be for the window manager to show `titulo` whole.
+    static int LarguraParaTitulo(const QString& titulo);
 };

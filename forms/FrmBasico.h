@@ -54,10 +54,20 @@ protected:
     virtual void FormClose();
 
     // True while a loop of the form lets events through: a close asked for
-    // meanwhile waits until FimDeOcupado.
+    // meanwhile waits until the loop ends.
     bool Ocupado() const { return Ocupado_; }
-    void InicioDeOcupado() { Ocupado_ = true; }
-    void FimDeOcupado();
+    // The form is busy for as long as one of these lives, however the loop
+    // ends; a close asked for meanwhile runs when it goes.
+    class TOcupado {
+    public:
+        explicit TOcupado(TFrmBasico& form) : Form(form) { Form.Ocupado_ = true; }
+        ~TOcupado() { Form.FimDeOcupado(); }
+        TOcupado(const TOcupado&) = delete;
+        TOcupado& operator=(const TOcupado&) = delete;
+
+    private:
+        TFrmBasico& Form;
+    };
 
     // The active control's kind, as the key rules see it.
     bool AtivoEhGrade() const;
@@ -77,6 +87,7 @@ protected:
     void showEvent(QShowEvent* evento) override;
 
 private:
+    void FimDeOcupado();
     bool FormKeyDown(QKeyEvent* evento);
     bool Ocupado_ = false;
     bool FechaPendente_ = false;

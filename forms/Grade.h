@@ -6,6 +6,7 @@
 #include <functional>
 
 class QKeyEvent;
+class TConsulta;
 
 class TGrade : public QTableWidget {
     Q_OBJECT
@@ -23,10 +24,18 @@ public:
     // Writes an open cell editor into its cell and closes it, so the cell
     // holds what the operator typed before anybody reads it.
     void ConfirmaEdicao();
+    // The numeric keypad's decimal key types `separador` in the cell editors,
+    // whatever the keyboard layout puts on it.
+    void DecimalDoTeclado(QChar separador);
 
 protected:
     void keyPressEvent(QKeyEvent* evento) override;
 };
+
+// The loading loop of the forms' CarregaBicos: the grid keeps one empty row
+// when the dataset brings nothing; otherwise one row per record, every cell
+// present, and `linha` fills row l from the dataset's current record.
+void CarregaGrade(TGrade& grade, TConsulta& dados, const std::function<void(int l)>& linha);
 
 // Plain forms (not derived from the form base) end only through their own
 // buttons and the close box: Enter presses no default button and Esc does

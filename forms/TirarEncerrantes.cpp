@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 TFTirarEncerrantes* FTirarEncerrantes = nullptr;
-QString ControleTurno;
 
 namespace {
 
@@ -181,15 +180,7 @@ void TFTirarEncerrantes::CalculaSaida(int linha)
 
 void TFTirarEncerrantes::CarregaBicos()
 {
-    GridBombas->Limpa(1);
-    Bombas->Fecha();
-    Bombas->Abre();
-    int linha = 0;
-    for (Bombas->Primeiro(); !Bombas->Eof(); Bombas->Proximo()) {
-        GridBombas->setRowCount(linha + 1);
-        for (int c = 0; c < GridBombas->columnCount(); ++c)
-            if (!GridBombas->item(linha, c))
-                GridBombas->setItem(linha, c, new QTableWidgetItem());
+    CarregaGrade(*GridBombas, *Bombas, [this](int linha) {
         const QString inicial = FormataMascara(
             QStringLiteral("0.000"), Bombas->Campo(QStringLiteral("EncerranteIni")).toDouble(), Contexto.Formatos);
         GridBombas->DefineTexto(ColBico, linha, Bombas->Campo(QStringLiteral("CodBico")).toString());
@@ -198,8 +189,7 @@ void TFTirarEncerrantes::CarregaBicos()
         GridBombas->DefineTexto(ColFinal, linha, inicial);
         CalculaSaida(linha);
         GridBombas->DefineTexto(ColConcentrador, linha, Bombas->Campo(QStringLiteral("CodConcentrador")).toString());
-        ++linha;
-    }
+    });
 }
 
 bool TFTirarEncerrantes::Marcada(int linha) const
@@ -229,11 +219,7 @@ void TFTirarEncerrantes::BtEncerrantesClick()
 {
     if (Ocupado())
         return;
-    InicioDeOcupado();
-    struct TFim {
-        TFTirarEncerrantes* F;
-        ~TFim() { F->FimDeOcupado(); }
-    } fim{this};
+    TOcupado ocupado(*this);
 
     const QList<QPushButton*> botoes{BtEncerrantes, BtMarcar, BtOk, BtCancelar};
     for (QPushButton* b : botoes)
@@ -281,7 +267,7 @@ void TFTirarEncerrantes::BtOkClick()
     const TRelogio& relogio = Contexto.Relogio ? *Contexto.Relogio : relogioDoSistema;
     const QDateTime agora = relogio.Agora();
     if (!VerificaTurnoAberto(*MvTurno, f.FormataData(agora.date()), f.FormataHora(agora.time()), f,
-                             Contexto.Dialogos)) {
+                             Contexto.Dialogos, ControleTurno)) {
         Informa(QStringLiteral("Não há turno aberto. Os encerrantes não serão gravados!"));
         return;
     }
@@ -292,11 +278,7 @@ void TFTirarEncerrantes::BtOkClick()
     MvTurno->Primeiro();
     ControleTurno = MvTurno->Campo(QStringLiteral("Controle")).toString();
 
-    InicioDeOcupado();
-    struct TFim {
-        TFTirarEncerrantes* F;
-        ~TFim() { F->FimDeOcupado(); }
-    } fim{this};
+    TOcupado ocupado(*this);
 
     TTransacaoForm transacao(Contexto);
     try {
@@ -397,7 +379,7 @@ bool AbreMvTurno(TConsulta& dataset, const QString& CodEmpresa, const QString& D
 }
 
 bool VerificaTurnoAberto(TConsulta& dataset, const QString& Data, const QString& Hora, const TFormatos& formatos,
-                         TDialogos* dialogos)
+                         TDialogos* dialogos, QString& ControleTurno)
 {
     const QString semTurno = QStringLiteral("Não há turno aberto para este usuário!");
     ControleTurno.clear();

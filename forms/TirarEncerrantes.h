@@ -41,6 +41,8 @@ public:
     QPushButton* BtCancelar = nullptr;
     QStatusBar* StRodape = nullptr;
     QLabel* StRodapePainel = nullptr;
+    // The Controle of the shift the readings go to.
+    QString ControleTurno;
     TConsulta* Bombas = nullptr;
     TConsulta* MvTurno = nullptr;
     TConsulta* MvEncerrantes = nullptr;
@@ -56,8 +58,6 @@ private:
 
 // The one totalizer form; empty while none exists.
 extern TFTirarEncerrantes* FTirarEncerrantes;
-// The Controle of the shift the readings go to; kept for the whole run.
-extern QString ControleTurno;
 
 // Opens `dataset` on the shifts (with their shift name and cashier); an
 // empty argument leaves its condition out. Dates are dd/mm/yyyy texts.
@@ -68,10 +68,10 @@ bool AbreMvTurno(TConsulta& dataset, const QString& CodEmpresa, const QString& D
                  const QString& Ordem, const TFormatos& formatos);
 
 // Finds an open shift covering the given date and time (texts in the short
-// date and long time formats), sets ControleTurno and says whether it found
-// one; tells the operator when not.
+// date and long time formats), puts its Controle in `controleTurno` (empty
+// when none) and says whether it found one; tells the operator when not.
 bool VerificaTurnoAberto(TConsulta& dataset, const QString& Data, const QString& Hora, const TFormatos& formatos,
-                         TDialogos* dialogos);
+                         TDialogos* dialogos, QString& controleTurno);
 
 // The toolbar's "&Capturar Enc.": builds the form on first use (loading the
 // grid; a database error raises) and returns it.

@@ -118,6 +118,43 @@ TEST_F(TesteAlteraPreco, EnterWalksToThePriceAndFromTheLastRowToOk)
     EXPECT_EQ(Grade()->Texto(2, 10), "6,200");
 }
 
+namespace {
+QStringList AvisosDoQt;
+void GuardaAviso(QtMsgType tipo, const QMessageLogContext&, const QString& texto)
+{
+    if (tipo != QtDebugMsg) AvisosDoQt << texto;
+}
+}  // namespace
+
+// The keypad's decimal key types "." on many layouts; in the price it is the
+// station's decimal separator, as in the numeric field. Typing prices and
+// pressing Enter and OK leaves nothing in Qt's warnings.
+TEST_F(TesteAlteraPreco, TeclaDecimalDoTecladoNumericoEPrecosSemAvisosDoQt)
+{
+    AvisosDoQt.clear();
+    const QtMessageHandler anterior = qInstallMessageHandler(GuardaAviso);
+    VaiPara(3, 2);
+    Digita(QStringLiteral("6"));
+    Tecla(Qt::Key_Period, Qt::KeypadModifier);
+    Digita(QStringLiteral("2"));
+    Tecla(Qt::Key_Return);
+    EXPECT_EQ(Grade()->Texto(2, 3), "6,200");
+    VaiPara(4, 2);
+    Digita(QStringLiteral("7"));
+    Tecla(Qt::Key_Comma, Qt::KeypadModifier);
+    Digita(QStringLiteral("1"));
+    Tecla(Qt::Key_Return);
+    EXPECT_EQ(Grade()->Texto(2, 4), "7,100");
+    for (int linha = 5; linha < 8; ++linha)
+        DigitaPreco(linha, QStringLiteral("5,5"));
+    QTest::mouseClick(Form->BtOk, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(anterior);
+    EXPECT_TRUE(Dialogos.Textos().isEmpty()) << Dialogos.Textos().join(" | ").toStdString();
+    EXPECT_TRUE(AvisosDoQt.isEmpty()) << AvisosDoQt.join(QLatin1Char('\n')).toStdString();
+    EXPECT_DOUBLE_EQ(PrecoNoBanco(QStringLiteral("004")), 6.2);
+}
+
 TEST_F(TesteAlteraPreco, OkWritesEveryPriceAndSendsItInHexadecimalInsideOneHeldTransaction)
 {
     DigitaPreco(0, QStringLiteral("6,12345"));

@@ -12,6 +12,7 @@
 #include "Transacao.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -65,6 +66,13 @@ protected:
             if (f.Marcada(l)) m << l;
         return m;
     }
+    static QList<int> Talvez(const TFBloqDesbBico& f)
+    {
+        QList<int> m;
+        for (int l = 0; l < f.GridBombas->rowCount(); ++l)
+            if (f.Estado(l) == TFBloqDesbBico::TEstadoBico::TalvezBloqueada) m << l;
+        return m;
+    }
     // The colour painted at the right end of a cell, clear of its text.
     static QColor Pintada(TFBloqDesbBico& f, int linha)
     {
@@ -85,19 +93,26 @@ TEST_F(BloqueioBico, StartsMarkedOnlyWhereAPositionReportsBForItsFirstCode)
         const char* nome;
         QString status;
         QList<int> marcadas;
+        QList<int> talvez;   // rows 8 to 10 hold codes 068 to 070
     };
     const QList<Caso> casos = {
-        {"position 1 is code 4", QStringLiteral("B"), {0}},
-        {"position 7 is code 10", QStringLiteral("LPLLALB"), {6}},
-        {"other letters mark nothing", QStringLiteral("LPFCAE"), {}},
-        // Codes 68 to 70 share positions 1 to 3 with 4 to 6 but are not matched.
-        {"every position blocked", QString(48, QLatin1Char('B')), {0, 1, 2, 3, 4, 5, 6, 7}},
-        {"nothing reported", QString(), {}},
+        {"position 1 is code 4, and may be code 68", QStringLiteral("B"), {0}, {8}},
+        {"position 7 is code 10", QStringLiteral("LPLLALB"), {6}, {}},
+        {"position 2 is code 5, and may be code 69", QStringLiteral("LB"), {1}, {9}},
+        {"other letters mark nothing", QStringLiteral("LPFCAE"), {}, {}},
+        // Codes 68 to 70 share positions 1 to 3 with 4 to 6: the letter cannot
+        // say which of them is blocked.
+        {"every position blocked", QString(48, QLatin1Char('B')), {0, 1, 2, 3, 4, 5, 6, 7}, {8, 9, 10}},
+        {"nothing reported", QString(), {}, {}},
     };
     for (const Caso& c : casos) {
         Driver.Status = c.status;
         auto f = Carrega();
         EXPECT_EQ(Marcadas(*f), c.marcadas) << c.nome;
+        EXPECT_EQ(Talvez(*f), c.talvez) << c.nome;
+        EXPECT_EQ(f->Legenda->isVisibleTo(f.get()), !c.talvez.isEmpty()) << c.nome;
+        for (int l : c.talvez)
+            EXPECT_FALSE(f->GridBombas->item(l, 1)->toolTip().isEmpty()) << c.nome;
     }
     auto f = Carrega();
     ASSERT_EQ(f->GridBombas->rowCount(), CodigosDemo.size());
@@ -196,13 +211,57 @@ TEST_F(BloqueioBico, ButtonSendsOneCommandPerNozzleWithTheBusyPointerAndCloses)
     });
     AbreBloqDesbBico(Contexto);
 
+    // 068 shares position 1 with 004 and is left as it is.
     QStringList esperados;
     for (const QString& codigo : CodigosDemo)
-        esperados << (codigo == QStringLiteral("004") ? QStringLiteral("B ") : QStringLiteral("L ")) + codigo;
+        if (codigo != QStringLiteral("068"))
+            esperados << (codigo == QStringLiteral("004") ? QStringLiteral("B ") : QStringLiteral("L ")) + codigo;
     EXPECT_EQ(Driver.Comandos, esperados);
-    EXPECT_EQ(Driver.Cursores, QList<int>(CodigosDemo.size(), int(Qt::WaitCursor)));
+    EXPECT_EQ(Driver.Cursores, QList<int>(esperados.size(), int(Qt::WaitCursor)));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(ErrosAplicacao.isEmpty());
+}
+
+// Nozzle 009 (code 068) is blocked and reported as position 1, whose letter
+// also stands for 004. Pressing the button unchanged must not release it;
+// once the operator toggles it, it gets what the operator chose.
+TEST_F(BloqueioBico, ANozzleThatMayBeTheBlockedOneOfItsPositionGetsOnlyTheOperatorsChoice)
+{
+    struct Caso {
+        const char* nome;
+        int toques;        // Space presses on 009's row
+        QString comando;   // what 068 receives; empty: nothing
+    };
+    const QList<Caso> casos = {
+        {"unchanged", 0, QString()},
+        {"toggled once: blocked", 1, QStringLiteral("B 068")},
+        {"toggled twice: released", 2, QStringLiteral("L 068")},
+        {"toggled three times: blocked", 3, QStringLiteral("B 068")},
+    };
+    const int linha009 = 8;
+    for (const Caso& c : casos) {
+        Driver.Status = QStringLiteral("B");
+        Driver.Comandos.clear();
+        Driver.Cursores.clear();
+        DentroDoModal([&](QWidget* m) {
+            auto* f = qobject_cast<TFBloqDesbBico*>(m);
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(f->GridBombas->Texto(2, linha009), QStringLiteral("068"));
+            EXPECT_EQ(f->CoresCelula(0, linha009).first, TFBloqDesbBico::CorTalvez);
+            f->GridBombas->setCurrentCell(linha009, 0);
+            for (int i = 0; i < c.toques; ++i)
+                QTest::keyClick(f->GridBombas, Qt::Key_Space);
+            QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+        });
+        AbreBloqDesbBico(Contexto);
+        QStringList para068;
+        for (const QString& comando : Driver.Comandos)
+            if (comando.endsWith(QStringLiteral("068"))) para068 << comando;
+        EXPECT_EQ(para068, c.comando.isEmpty() ? QStringList() : QStringList{c.comando}) << c.nome;
+        // The position's first code keeps the specification's rule.
+        EXPECT_TRUE(Driver.Comandos.contains(QStringLiteral("B 004"))) << c.nome;
+        EXPECT_EQ(Driver.Comandos.size(), CodigosDemo.size() - (c.comando.isEmpty() ? 1 : 0)) << c.nome;
+    }
 }
 
 TEST_F(BloqueioBico, CloseBoxSendsNothingAndEscDoesNotClose)

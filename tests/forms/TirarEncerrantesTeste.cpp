@@ -191,7 +191,7 @@ TEST_F(TesteEncerrantes, OkRecordsEveryRowUnderTheOpenShiftAndUpdatesOnTheSecond
 
     EXPECT_TRUE(seguraDuranteAGravacao);
     EXPECT_EQ(Dialogos.Textos(), QStringList{"Encerrantes gravados com sucesso!"});
-    EXPECT_EQ(ControleTurno, "000002");
+    EXPECT_EQ(Form->ControleTurno, "000002");
     EXPECT_EQ(LinhasGravadas(), 12) << "rows not marked are recorded too";
     auto linha = Banco->Linhas(QStringLiteral(
         "select CodEmpresa, CodTurno, EncerranteIni, EncerranteFim, Saida, HoraLeitura from MvEncerrantes where CodBico = '001'"));
@@ -253,7 +253,7 @@ TEST_F(TesteEncerrantesDoisTurnos, TheEarliestOpenShiftReceivesTheReadings)
 {
     QTest::mouseClick(Form->BtOk, Qt::LeftButton);
     EXPECT_EQ(Dialogos.Textos(), QStringList{"Encerrantes gravados com sucesso!"});
-    EXPECT_EQ(ControleTurno, "000000");
+    EXPECT_EQ(Form->ControleTurno, "000000");
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvEncerrantes where CodTurno = '000000'")), 12);
 }
 
@@ -399,10 +399,12 @@ TEST_F(TesteTurnoAberto, OpenShiftCoversTheMomentWithInclusiveBounds)
         TConsulta turnos;
         turnos.DefineConexao(&Banco->Conexao());
         TDialogosRoteiro dialogos;
-        const bool achou = VerificaTurnoAberto(turnos, QString::fromUtf8(caso.Data), QString::fromUtf8(caso.Hora), f, &dialogos);
+        QString controle = QStringLiteral("de antes");
+        const bool achou =
+            VerificaTurnoAberto(turnos, QString::fromUtf8(caso.Data), QString::fromUtf8(caso.Hora), f, &dialogos, controle);
         const QString esperado = QString::fromUtf8(caso.Esperado);
         EXPECT_EQ(achou, !esperado.isEmpty());
-        EXPECT_EQ(ControleTurno, esperado);
+        EXPECT_EQ(controle, esperado);
         EXPECT_EQ(dialogos.Textos(),
                   esperado.isEmpty() ? QStringList{"Não há turno aberto para este usuário!"} : QStringList{});
     }
