@@ -1,6 +1,7 @@
 // Start-up and shutdown of the main window against a real station database:
 // where the settings come from, what the operator is asked and told, what
 // lands in the error log, and what the concentrator is asked to do.
+#include "Ajuste.h"
 #include "AmbienteTeste.h"
 #include "Alias.h"
 #include "BancoTeste.h"
@@ -12,6 +13,7 @@
 #include "Erro.h"
 #include "Logs.h"
 #include "MenuPrin.h"
+#include "PainelLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +23,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -381,6 +387,120 @@ TEST_F(Inicio, JanelaMostraOQueONucleoAnuncia)
     j->hide();
 }
 
+// The window manager may draw a close button, and Alt+F4 asks for the same
+// close: neither may stop the collection. Every close the program makes
+// itself still ends it.
+TEST_F(Inicio, PedidoDeFechamentoDaBarraDeTituloSoMinimizaEOsDoProgramaEncerram)
+{
+    GravaCaminhoIniDoBanco();
+    auto j = Inicia();
+    ASSERT_FALSE(j->FimSolicitado());
+    Filho<QAction>(*j, "Abrir1")->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(j.get()));
+
+    // The close request exactly as the window system hands it over when the
+    // title bar's button or Alt+F4 is used.
+    ASSERT_NE(j->windowHandle(), nullptr);
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(j->windowHandle());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(C.Finalizou, 0) << "the serial port was closed";
+    EXPECT_TRUE(j->Aquisicao().LeConcentrador->isActive()) << "polling stopped";
+    EXPECT_TRUE(j->isMinimized());
+
+    struct Caso {
+        const char* nome;
+        std::function<void(TMenuPrin&)> fecha;
+    };
+    const QList<Caso> casos = {
+        {"&Sair", [](TMenuPrin& m) { Filho<QAction>(m, "Sair1")->trigger(); }},
+        {"a stop signal or the clock command", [](TMenuPrin& m) { m.close(); }},
+        {"the start-up handler's posted request",
+         [](TMenuPrin& m) {
+             QMetaObject::invokeMethod(&m, "close", Qt::QueuedConnection);
+             QCoreApplication::sendPostedEvents();
+         }},
+    };
+    for (const Caso& c : casos) {
+        C = {};
+        auto k = Inicia();
+        Filho<QAction>(*k, "Abrir1")->trigger();
+        c.fecha(*k);
+        EXPECT_EQ(C.Finalizou, 1) << c.nome;
+        EXPECT_FALSE(k->Aquisicao().LeConcentrador->isActive()) << c.nome;
+    }
+}
+
+// The specification's platform presses the first button that carries a
+// mnemonic even when two captions share it; Enter presses a focused button.
+TEST_F(Inicio, TecladoDaBarraDeFerramentas)
+{
+    auto j = Cria();
+    QList<QToolButton*> botoes;
+    for (const char* nome : {"SpEncerrantes", "SpAlteraPreco", "SpeedButton2", "SpeedButton3", "btnCapAbast"}) {
+        auto* b = j->findChild<QToolButton*>(QString::fromLatin1(nome));
+        ASSERT_NE(b, nullptr) << nome;
+        // Only the key handling is under test: no form opens.
+        QObject::disconnect(b, &QToolButton::clicked, j.get(), nullptr);
+        botoes << b;
+    }
+    QList<int> cliques(botoes.size(), 0);
+    for (int i = 0; i < botoes.size(); ++i)
+        QObject::connect(botoes[i], &QToolButton::clicked, [&cliques, i] { ++cliques[i]; });
+    j->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(j.get()));
+
+    struct Caso {
+        const char* nome;
+        std::function<void()> tecla;
+        QList<int> esperados;   // clicks per button, left to right
+    };
+    const QList<Caso> casos = {
+        {"Alt+C: the first of the two", [&] { QTest::keyClick(j.get(), Qt::Key_C, Qt::AltModifier); }, {1, 0, 0, 0, 0}},
+        {"Alt+C again: the same one", [&] { QTest::keyClick(j.get(), Qt::Key_C, Qt::AltModifier); }, {1, 0, 0, 0, 0}},
+        {"Alt+B", [&] { QTest::keyClick(j.get(), Qt::Key_B, Qt::AltModifier); }, {0, 0, 0, 1, 0}},
+        {"Enter on the focused button",
+         [&] {
+             botoes[4]->setFocus();
+             QTest::keyClick(botoes[4], Qt::Key_Return);
+         },
+         {0, 0, 0, 0, 1}},
+        {"keypad Enter",
+         [&] { QTest::keyClick(botoes[1], Qt::Key_Enter, Qt::KeypadModifier); }, {0, 1, 0, 0, 0}},
+        {"Enter on a disabled button",
+         [&] {
+             botoes[2]->setEnabled(false);
+             QTest::keyClick(botoes[2], Qt::Key_Return);
+         },
+         {0, 0, 0, 0, 0}},
+    };
+    for (const Caso& c : casos) {
+        cliques.fill(0);
+        c.tecla();
+        // A button pressed by key shows itself pressed for a moment first.
+        QTest::qWaitFor([&] { return cliques == c.esperados; }, 1000);
+        QTest::qWait(150);
+        EXPECT_EQ(cliques, c.esperados) << c.nome;
+    }
+}
+
+// The main window's captions and panes at this platform's default font.
+TEST_F(Inicio, TextosDaJanelaPrincipalCabem)
+{
+    auto j = Cria();
+    Filho<QLabel>(*j, "StatusPainel0")->setText(QStringLiteral(" Procurando Abastecimentos") + QString(13, QLatin1Char('.')));
+    Filho<QLabel>(*j, "StatusPainel1")->setText(QStringLiteral("Total de Abastecimentos: 100000"));
+    j->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(j.get()));
+    const QStringList falhas = TextosQueNaoCabem(j.get());
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString();
+    // An activity line (83 columns with the header's) shows whole beside the
+    // pane's scroll bar.
+    auto* painel = Filho<TPainelLog>(*j, "VisualizaLog");
+    ASSERT_NE(painel, nullptr);
+    const int linha = QFontMetrics(painel->font()).horizontalAdvance(QString(83, QLatin1Char('0')));
+    EXPECT_LE(linha, painel->viewport()->width());
+}
+
 TEST_F(Inicio, PainelDoLogMostraOArquivoDeHoje)
 {
     {
@@ -390,7 +510,7 @@ TEST_F(Inicio, PainelDoLogMostraOArquivoDeHoje)
     }
     GravaCaminhoIniDoBanco();
     auto j = Inicia();
-    EXPECT_EQ(Filho<QPlainTextEdit>(*j, "VisualizaLog")->toPlainText(), QStringLiteral(" a\n b"));
+    EXPECT_EQ(Filho<TPainelLog>(*j, "VisualizaLog")->Texto(), QStringLiteral(" a\n b"));
     EXPECT_EQ(Filho<QLabel>(*j, "StatusPainel1")->text(), QStringLiteral("Total de Abastecimentos: 2"));
     EXPECT_EQ(Filho<QLabel>(*j, "StatusPainel0")->text(), QStringLiteral(" Procurando Abastecimentos"));
     EXPECT_TRUE(Filho<QPlainTextEdit>(*j, "CabecalhoLog")->toPlainText().startsWith(

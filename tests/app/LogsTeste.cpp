@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include "PainelLog.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ protected:
     QTemporaryDir Pasta;
     TRelogioFixo Relogio{QDateTime(QDate(2023, 12, 8), QTime(14, 5, 33))};
     QPlainTextEdit Cabecalho;
-    QPlainTextEdit Visualiza;
+    TPainelLog Visualiza;
     QLabel Total;
     TArquivosLog A{Pasta.path(), TFormatos::Brasileiros(), Relogio};
     TLogs L{A, &Cabecalho, &Visualiza, &Total};
@@ -38,7 +39,7 @@ TEST_F(Logs, PrimeiraLinhaDoDiaCriaOArquivoEAsSeguintesAcrescentam)
     EXPECT_TRUE(conteudo.endsWith("011\r\n")) << "every line ends with CR LF";
     EXPECT_TRUE(linhas[0].startsWith(" 08/12/2023   14:05:33   001"));
     EXPECT_TRUE(linhas[1].startsWith(" 08/12/2023   14:06:00   002"));
-    EXPECT_EQ(Visualiza.document()->blockCount(), 2);
+    EXPECT_EQ(Visualiza.Linhas(), 2);
     EXPECT_EQ(Total.text(), QStringLiteral("Total de Abastecimentos: 2"));
 }
 
@@ -79,14 +80,14 @@ TEST_F(Logs, CabecalhoEPainelDeHoje)
     EXPECT_EQ(cab[2].size(), 83);
     EXPECT_EQ(cab[3].size(), 83);
     EXPECT_TRUE(cab[2].startsWith(" DATA         HORA       BICO"));
-    EXPECT_EQ(Visualiza.toPlainText(), QStringLiteral(" linha 1\n linha 2\n linha 3"));
+    EXPECT_EQ(Visualiza.Texto(), QStringLiteral(" linha 1\n linha 2\n linha 3"));
     EXPECT_EQ(Total.text(), QStringLiteral("Total de Abastecimentos: 3"));
 }
 
 TEST_F(Logs, SemLogDeHojeOPainelComecaVazio)
 {
     L.MontaCabecalho();
-    EXPECT_TRUE(Visualiza.toPlainText().isEmpty());
+    EXPECT_TRUE(Visualiza.Texto().isEmpty());
     EXPECT_EQ(Total.text(), QStringLiteral("Total de Abastecimentos: 0"));
 }
 
