@@ -5,6 +5,7 @@
 #include "Grade.h"
 #include "TirarEncerrantes.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -155,6 +156,24 @@ TEST_F(TesteEncerrantes, DriverErrorEndsTheReadingWithButtonsDisabled)
     Grade()->setFocus();
     Tecla(Qt::Key_Escape);
     EXPECT_FALSE(Form->isVisible()) << "the operator can still close the form";
+}
+
+// The reading button's caption is navy only while it can be pressed; a
+// disabled one that kept its colour looked pressable.
+TEST_F(TesteEncerrantes, LegendaAzulMarinhoSoComOBotaoHabilitado)
+{
+    const auto temAzulMarinho = [this] {
+        const QImage imagem = Form->BtEncerrantes->grab().toImage();
+        for (int y = 0; y < imagem.height(); ++y)
+            for (int x = 0; x < imagem.width(); ++x) {
+                const QColor c = imagem.pixelColor(x, y);
+                if (c.red() < 40 && c.green() < 40 && c.blue() > 90) return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(temAzulMarinho());
+    Form->BtEncerrantes->setEnabled(false);
+    EXPECT_FALSE(temAzulMarinho());
 }
 
 TEST_F(TesteEncerrantes, EscDuringTheReadingClosesOnlyAfterTheLastNozzle)
