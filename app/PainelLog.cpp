@@ -30,6 +30,9 @@ TPainelLog::TPainelLog(QWidget* pai) : QAbstractScrollArea(pai)
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
     verticalScrollBar()->setSingleStep(1);
+    Barras_.setSingleShot(true);
+    Barras_.setInterval(100);
+    connect(&Barras_, &QTimer::timeout, this, &TPainelLog::AtualizaBarras);
     AtualizaBarras();
 }
 
@@ -58,9 +61,30 @@ QString TPainelLog::Texto() const
     return t;
 }
 
-bool TPainelLog::NoFim() const { return verticalScrollBar()->value() >= verticalScrollBar()->maximum(); }
+int TPainelLog::MaximoTopo() const { return std::max(0, Linhas() - LinhasVisiveis()); }
 
-void TPainelLog::VaiParaOFim() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
+bool TPainelLog::NoFim() const { return Topo_ >= MaximoTopo(); }
+
+void TPainelLog::VaiParaOFim() { RolaPara(MaximoTopo()); }
+
+void TPainelLog::RolaPara(int topo)
+{
+    topo = std::clamp(topo, 0, MaximoTopo());
+    if (topo == Topo_) {
+        Seguindo_ = NoFim();
+        return;
+    }
+    // What is on screen moves; only the lines that come into view are painted.
+    viewport()->scroll(0, (Topo_ - topo) * AlturaLinha());
+    Topo_ = topo;
+    Seguindo_ = NoFim();
+    AgendaBarras();
+}
+
+void TPainelLog::AgendaBarras()
+{
+    if (!Barras_.isActive()) Barras_.start();
+}
 
 void TPainelLog::Acrescenta(const QByteArray& utf8)
 {
@@ -78,20 +102,17 @@ void TPainelLog::Acrescenta(const QByteArray& utf8)
 
 void TPainelLog::AcrescentaLinha(const QString& linha)
 {
-    const bool seguia = NoFim();
-    const int larguraAntes = MaiorLinha_;
+    const bool seguia = Seguindo_;
     const int antes = Linhas();
     Acrescenta(linha.toUtf8());
-    if (MaiorLinha_ != larguraAntes) AtualizaBarras();
-    else verticalScrollBar()->setMaximum(std::max(0, Linhas() - LinhasVisiveis()));
     if (seguia && !NoFim()) {
-        // Scrolling moves what is painted and exposes only the new lines.
         VaiParaOFim();
     } else {
-        const int primeiraNova = antes - verticalScrollBar()->value();
+        const int primeiraNova = antes - Topo_;
         if (primeiraNova <= LinhasVisiveis())
             viewport()->update(0, primeiraNova * AlturaLinha(), viewport()->width(),
                                (Linhas() - antes) * AlturaLinha());
+        AgendaBarras();
     }
     emit Alterado();
 }
@@ -102,9 +123,11 @@ void TPainelLog::DefineTexto(const QString& texto)
     Inicios_.clear();
     MaiorLinha_ = 0;
     Ancora_ = Cursor_ = {};
+    Topo_ = 0;
     if (!texto.isEmpty()) Acrescenta(texto.toUtf8());
     Dados_.squeeze();
     Inicios_.squeeze();
+    Seguindo_ = NoFim();
     AtualizaBarras();
     viewport()->update();
     emit Alterado();
@@ -116,6 +139,8 @@ void TPainelLog::Limpa()
     Inicios_ = QList<qint32>();
     MaiorLinha_ = 0;
     Ancora_ = Cursor_ = {};
+    Topo_ = 0;
+    Seguindo_ = true;
     AtualizaBarras();
     viewport()->update();
     emit Alterado();
@@ -123,9 +148,12 @@ void TPainelLog::Limpa()
 
 void TPainelLog::AtualizaBarras()
 {
+    Barras_.stop();
     QScrollBar* v = verticalScrollBar();
     v->setPageStep(LinhasVisiveis());
-    v->setRange(0, std::max(0, Linhas() - LinhasVisiveis()));
+    v->setRange(0, MaximoTopo());
+    // The view is where it is; the bar only shows it (see scrollContentsBy).
+    v->setValue(Topo_);
     QScrollBar* h = horizontalScrollBar();
     h->setSingleStep(LarguraCaractere());
     h->setPageStep(viewport()->width());
@@ -134,10 +162,11 @@ void TPainelLog::AtualizaBarras()
 
 void TPainelLog::resizeEvent(QResizeEvent* e)
 {
-    const bool seguia = NoFim();
     QAbstractScrollArea::resizeEvent(e);
+    if (Seguindo_) Topo_ = MaximoTopo();
+    Topo_ = std::clamp(Topo_, 0, MaximoTopo());
     AtualizaBarras();
-    if (seguia) VaiParaOFim();
+    viewport()->update();
 }
 
 void TPainelLog::changeEvent(QEvent* e)
@@ -151,7 +180,16 @@ void TPainelLog::changeEvent(QEvent* e)
 
 void TPainelLog::scrollContentsBy(int dx, int dy)
 {
-    viewport()->scroll(dx, dy * AlturaLinha());
+    Q_UNUSED(dy);
+    if (dx != 0) viewport()->scroll(dx, 0);
+    // The bar moved by the operator (or catching up with the view, when there
+    // is nothing to do).
+    const int topo = verticalScrollBar()->value();
+    if (topo != Topo_) {
+        viewport()->scroll(0, (Topo_ - topo) * AlturaLinha());
+        Topo_ = topo;
+        Seguindo_ = NoFim();
+    }
 }
 
 void TPainelLog::paintEvent(QPaintEvent* e)
@@ -160,7 +198,7 @@ void TPainelLog::paintEvent(QPaintEvent* e)
     const QRect area = e->rect();
     const int altura = AlturaLinha();
     const int largura = LarguraCaractere();
-    const int primeira = verticalScrollBar()->value();
+    const int primeira = Topo_;
     const int x0 = -horizontalScrollBar()->value();
     const int ascent = fontMetrics().ascent();
     const TPosicao de = std::min(Ancora_, Cursor_);
@@ -195,7 +233,7 @@ void TPainelLog::paintEvent(QPaintEvent* e)
 TPainelLog::TPosicao TPainelLog::PosicaoEm(const QPoint& p) const
 {
     if (Linhas() == 0) return {};
-    const int linha = std::clamp(verticalScrollBar()->value() + p.y() / AlturaLinha(), 0, Linhas() - 1);
+    const int linha = std::clamp(Topo_ + p.y() / AlturaLinha(), 0, Linhas() - 1);
     const int largura = LarguraCaractere();
     const int x = p.x() + horizontalScrollBar()->value();
     const int coluna = std::clamp((x + largura / 2) / largura, 0, int(Linha(linha).size()));
@@ -215,8 +253,8 @@ void TPainelLog::mouseMoveEvent(QMouseEvent* e)
     if (!(e->buttons() & Qt::LeftButton)) return;
     Cursor_ = PosicaoEm(e->position().toPoint());
     // Dragging past the edges scrolls on, as in any text pane.
-    if (e->position().y() < 0) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    else if (e->position().y() > viewport()->height()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (e->position().y() < 0) RolaPara(Topo_ - 1);
+    else if (e->position().y() > viewport()->height()) RolaPara(Topo_ + 1);
     viewport()->update();
 }
 
@@ -237,11 +275,12 @@ void TPainelLog::keyPressEvent(QKeyEvent* e)
     } else if (e->matches(QKeySequence::SelectAll)) {
         SelecionaTudo();
     } else if (e->key() == Qt::Key_Home && (e->modifiers() & Qt::ControlModifier)) {
-        verticalScrollBar()->setValue(0);
+        RolaPara(0);
     } else if (e->key() == Qt::Key_End && (e->modifiers() & Qt::ControlModifier)) {
         VaiParaOFim();
     } else {
         // Arrows and page keys scroll, as in a read-only text pane.
+        if (Barras_.isActive()) AtualizaBarras();
         QAbstractScrollArea::keyPressEvent(e);
         return;
     }

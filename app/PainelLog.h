@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTimer>
 
 class QMenu;
 
@@ -66,6 +67,10 @@ private:
 
     void Acrescenta(const QByteArray& utf8);
     void AtualizaBarras();
+    void AgendaBarras();
+    // Moves the view so that line `topo` is the first one shown.
+    void RolaPara(int topo);
+    int MaximoTopo() const;
     int AlturaLinha() const;
     int LarguraCaractere() const;
     int LinhasVisiveis() const;
@@ -75,6 +80,13 @@ private:
     QByteArray Dados_;          // every line's bytes, one after another
     QList<qint32> Inicios_;     // where each line starts in Dados_
     int MaiorLinha_ = 0;        // characters of the longest line, for the horizontal bar
+    int Topo_ = 0;              // the first line in view
+    // The view stays at the end as lines come and as the pane changes size,
+    // until the operator scrolls away from the end.
+    bool Seguindo_ = true;
+    // The scroll bars follow the lines a moment later: a scroll bar repaints
+    // whole with every change of its range, which cost more than the line.
+    QTimer Barras_;
     TPosicao Ancora_;
     TPosicao Cursor_;
 };

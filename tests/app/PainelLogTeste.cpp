@@ -81,7 +81,10 @@ TEST_F(PainelLog, LinhaNovaFicaAVistaEPintadaComoNumaPinturaCompleta)
         QApplication::processEvents();
         ASSERT_TRUE(Painel.NoFim()) << "line " << i;
     }
+    // The scroll bar follows a moment later.
+    QTest::qWait(200);
     EXPECT_GT(Painel.verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(Painel.verticalScrollBar()->value(), Painel.verticalScrollBar()->maximum());
 
     TPainelLog inteiro;
     inteiro.setFont(Painel.font());
@@ -103,6 +106,7 @@ TEST_F(PainelLog, QuemLeLinhasAntigasNaoEArrastadoParaOFim)
     Mostra();
     for (int i = 0; i < 60; ++i) Painel.AcrescentaLinha(Linha(i));
     Painel.VaiParaOFim();
+    QTest::qWait(200);
     Painel.verticalScrollBar()->setValue(10);
     QApplication::processEvents();
     const QImage antes = Imagem();
