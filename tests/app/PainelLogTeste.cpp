@@ -100,6 +100,28 @@ TEST_F(PainelLog, LinhaNovaFicaAVistaEPintadaComoNumaPinturaCompleta)
     EXPECT_EQ(Imagem(), inteiro.viewport()->grab().toImage());
 }
 
+// Start-up fills the pane from today's file while the window is hidden and
+// puts the view at the end; shown later, and as its scroll bars come and go,
+// the pane still shows the last line whole and its scroll bar says so.
+TEST_F(PainelLog, ArquivoDoDiaCarregadoEscondidoAbreNaUltimaLinha)
+{
+    QStringList linhas;
+    for (int i = 0; i < 40; ++i) linhas << Linha(i);
+    Painel.DefineTexto(linhas.join(QLatin1Char('\n')));
+    Painel.VaiParaOFim();
+    Mostra();
+    Painel.AcrescentaLinha(Linha(40));
+    QTest::qWait(200);
+    EXPECT_TRUE(Painel.NoFim());
+    const QScrollBar* barra = Painel.verticalScrollBar();
+    EXPECT_GT(barra->maximum(), 0);
+    EXPECT_EQ(barra->value(), barra->maximum());
+    // The last line sits whole above the bottom edge.
+    const int altura = Painel.fontMetrics().lineSpacing();
+    const int visiveis = Painel.viewport()->height() / altura;
+    EXPECT_EQ(barra->maximum(), 41 - visiveis);
+}
+
 // An operator reading older lines is not pulled to the end by a fueling.
 TEST_F(PainelLog, QuemLeLinhasAntigasNaoEArrastadoParaOFim)
 {
