@@ -74,11 +74,26 @@ void TPainelLog::RolaPara(int topo)
         Seguindo_ = NoFim();
         return;
     }
-    // What is on screen moves; only the lines that come into view are painted.
-    viewport()->scroll(0, (Topo_ - topo) * AlturaLinha());
-    Topo_ = topo;
+    Desloca(topo);
     Seguindo_ = NoFim();
     AgendaBarras();
+}
+
+void TPainelLog::Desloca(int topo)
+{
+    // What is on screen moves; only the lines that come into view are painted.
+    const int altura = AlturaLinha();
+    const int linhas = Topo_ - topo;
+    viewport()->scroll(0, linhas * altura);
+    Topo_ = topo;
+    // The window system exposes a strip as high as the move, but the view is
+    // seldom a whole number of lines high: the rows that now hold new lines
+    // start higher up by what is left below the last whole line.
+    const QRect vista = viewport()->rect();
+    if (linhas < 0)
+        viewport()->update(vista.adjusted(0, (LinhasVisiveis() + linhas) * altura, 0, 0));
+    else
+        viewport()->update(0, 0, vista.width(), (linhas + 1) * altura);
 }
 
 void TPainelLog::AgendaBarras()
@@ -186,8 +201,7 @@ void TPainelLog::scrollContentsBy(int dx, int dy)
     // is nothing to do).
     const int topo = verticalScrollBar()->value();
     if (topo != Topo_) {
-        viewport()->scroll(0, (Topo_ - topo) * AlturaLinha());
-        Topo_ = topo;
+        Desloca(topo);
         Seguindo_ = NoFim();
     }
 }

@@ -70,6 +70,7 @@ private:
     void AgendaBarras();
     // Moves the view so that line `topo` is the first one shown.
     void RolaPara(int topo);
+    void Desloca(int topo);
     int MaximoTopo() const;
     int AlturaLinha() const;
     int LarguraCaractere() const;

@@ -373,7 +373,7 @@ TEST_F(Inicio, JanelaMostraOQueONucleoAnuncia)
     auto j = Cria();
     j->MontaCabecalho();
     j->Aquisicao().RegistraLog("08/12/2023", "14:05:33", "001", 12.345, 72.82, 5.899, "12", "345", "010");
-    EXPECT_EQ(Filho<QPlainTextEdit>(*j, "VisualizaLog")->toPlainText(),
+    EXPECT_EQ(Filho<TPainelLog>(*j, "VisualizaLog")->Texto(),
               QStringLiteral(" 08/12/2023   14:05:33   001      12,345       5,899      72,82   012  0345   010"));
     EXPECT_EQ(Filho<QLabel>(*j, "StatusPainel1")->text(), QStringLiteral("Total de Abastecimentos: 1"));
 
