@@ -476,6 +476,7 @@ protected:
 TEST_P(TesteEncerrantesAcentos, TextoAcentuadoLidoEGravadoSemMudar)
 {
     EXPECT_EQ(Celula(1, 0), QStringLiteral("Bico 01 Óleo"));
+    QString controle;
     for (int vez = 0; vez < 2; ++vez) {
         Dialogos.Mostrados.clear();
         if (vez) Abre();
@@ -484,9 +485,12 @@ TEST_P(TesteEncerrantesAcentos, TextoAcentuadoLidoEGravadoSemMudar)
         QTest::mouseClick(Form->BtEncerrantes, Qt::LeftButton);
         QTest::mouseClick(Form->BtOk, Qt::LeftButton);
         EXPECT_EQ(Dialogos.Textos(), QStringList{"Encerrantes gravados com sucesso!"}) << vez;
+        // The closed form is released only now: what it recorded against.
+        ASSERT_FALSE(Form.isNull());
+        controle = Form->ControleTurno;
         LiberaFechados();
     }
-    EXPECT_EQ(ControleTurno, QStringLiteral("Ã00002"));
+    EXPECT_EQ(controle, QStringLiteral("Ã00002"));
     // The second time finds the first time's rows by the same bytes and updates them.
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvEncerrantes where cast(CodTurno as varchar(10) character "
                                           "set octets) = x'C33030303032'")),
