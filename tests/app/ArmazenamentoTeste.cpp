@@ -18,7 +18,7 @@ const QString Bico001 = QStringLiteral("04");
 
 using Armazenamento = TesteAquisicao;
 
-TEST_F(Armazenamento, FuelingsInTheSameSecondMoveOnByWholeSeconds)
+TEST_F(Armazenamento, AbastecimentosNoMesmoSegundoAvancamSegundosInteiros)
 {
     for (qint32 id : {1, 2, 3}) Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), id));
 
@@ -35,7 +35,7 @@ TEST_F(Armazenamento, FuelingsInTheSameSecondMoveOnByWholeSeconds)
     EXPECT_TRUE(Erros().isEmpty());
 }
 
-TEST_F(Armazenamento, OtherNozzleOrOtherDateDoesNotMoveTheTime)
+TEST_F(Armazenamento, OutroBicoOuOutraDataNaoMudaAHora)
 {
     Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), 1));
     Aquisicao->ProcessaAbastecimento(Registro(QStringLiteral("05"), QStringLiteral("10:00:00"), 2));
@@ -52,7 +52,7 @@ TEST_F(Armazenamento, OtherNozzleOrOtherDateDoesNotMoveTheTime)
     EXPECT_EQ(linhas, esperado);
 }
 
-TEST_F(Armazenamento, TakenLastSecondOfTheDayWrapsToMidnightOnTheSameDate)
+TEST_F(Armazenamento, UltimoSegundoDoDiaOcupadoVoltaAMeiaNoiteNaMesmaData)
 {
     Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("23:59:59"), 1));
     Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("23:59:59"), 2));
@@ -63,7 +63,7 @@ TEST_F(Armazenamento, TakenLastSecondOfTheDayWrapsToMidnightOnTheSameDate)
     EXPECT_EQ(linhas[1][2].toDateTime().date(), QDate(2023, 12, 8));
 }
 
-TEST_F(Armazenamento, Id9999IsStoredWithTheOldSequenceAndTheNextWithTheNew)
+TEST_F(Armazenamento, Id9999GravadoNaSequenciaAntigaEOSeguinteNaNova)
 {
     DefineParametro(QStringLiteral("SequenciaAbast"), 12);
     for (qint32 id : {9998, 9999, 1, 2})
@@ -87,7 +87,7 @@ TEST_F(Armazenamento, Id9999IsStoredWithTheOldSequenceAndTheNextWithTheNew)
     EXPECT_EQ(Aquisicao->ParaPosto->Campo(QStringLiteral("UsaConcentrador")).toString(), QStringLiteral("S"));
 }
 
-TEST_F(Armazenamento, AnIncrementRolledBackDoesNotBlockTheNextOne)
+TEST_F(Armazenamento, IncrementoDesfeitoNaoImpedeOProximo)
 {
     // An increment whose transaction never commits must not leave the
     // cached number ahead of the database.
@@ -106,7 +106,7 @@ TEST_F(Armazenamento, AnIncrementRolledBackDoesNotBlockTheNextOne)
     EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
 }
 
-TEST_F(Armazenamento, TheSameFuelingReadTwiceIsRefusedAndRolledBack)
+TEST_F(Armazenamento, OMesmoAbastecimentoLidoDuasVezesERecusadoEDesfeito)
 {
     const TAbastecimento r = Registro(Bico001, QStringLiteral("10:00:00"), 7, 12.345, 5.899);
     Aquisicao->ProcessaAbastecimento(r);
@@ -150,7 +150,7 @@ TEST_F(Armazenamento, TheSameFuelingReadTwiceIsRefusedAndRolledBack)
     EXPECT_EQ(pedidosAntesDoDialogo, QList<int>{1});
 }
 
-TEST_F(Armazenamento, StoredColumnsFollowTheNozzleTankAndProduct)
+TEST_F(Armazenamento, ColunasGravadasSeguemBicoTanqueEProduto)
 {
     // Nozzle 003 (address 006) draws from tank "02/A".
     Aquisicao->ProcessaAbastecimento(
@@ -175,7 +175,7 @@ TEST_F(Armazenamento, StoredColumnsFollowTheNozzleTankAndProduct)
                                " 08/12/2023   14:05:33   003      12,345       5,899      72,82   000  0345   006")});
 }
 
-TEST_F(Armazenamento, FuelDescriptionComesFromTheNozzleOnlyWhenImpreDescBicoIsS)
+TEST_F(Armazenamento, DescricaoDoCombustivelVemDoBicoSoComImpreDescBicoS)
 {
     const struct {
         QString Valor;
@@ -245,7 +245,7 @@ protected:
     }
 };
 
-TEST_F(ArmazenamentoSequenciaLimitada, AFailedIncrementRollsBackTheFueling)
+TEST_F(ArmazenamentoSequenciaLimitada, IncrementoQueFalhaDesfazOAbastecimento)
 {
     QString levantado;
     try {
@@ -270,7 +270,7 @@ TEST_F(ArmazenamentoSequenciaLimitada, AFailedIncrementRollsBackTheFueling)
     EXPECT_EQ(Abastecimentos(QStringLiteral("Id, Sequencia")), esperado);
 }
 
-TEST_F(Armazenamento, ExisteIdSequenciaLooksAtTheCurrentSequenceOnly)
+TEST_F(Armazenamento, ExisteIdSequenciaOlhaSoASequenciaAtual)
 {
     Banco->Executa(QStringLiteral(
         "insert into MvAbast (Data, Hora, CodBico, Id, Sequencia) values ('08-DEC-2023', '09:00:00', '001', 50, 1)"));
@@ -280,7 +280,7 @@ TEST_F(Armazenamento, ExisteIdSequenciaLooksAtTheCurrentSequenceOnly)
     EXPECT_FALSE(Aquisicao->ExisteIdSequencia(51));
 }
 
-TEST_F(Armazenamento, UnreadableTimeIsAStorageError)
+TEST_F(Armazenamento, HoraIlegivelEErroDeGravacao)
 {
     QString levantado;
     try {

@@ -10,7 +10,7 @@
 
 using Entrada = TesteAquisicao;
 
-TEST_F(Entrada, ZeroVolumeOrPriceIsDroppedSilently)
+TEST_F(Entrada, VolumeOuPrecoZeroEDescartadoEmSilencio)
 {
     const struct {
         double Litros;
@@ -36,7 +36,7 @@ TEST_F(Entrada, ZeroVolumeOrPriceIsDroppedSilently)
     EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
 }
 
-TEST_F(Entrada, RecordWithoutFlagIsIgnored)
+TEST_F(Entrada, RegistroSemIndicadorEIgnorado)
 {
     TAbastecimento r = Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), 1);
     r.DefinePresente(false);
@@ -46,7 +46,7 @@ TEST_F(Entrada, RecordWithoutFlagIsIgnored)
     EXPECT_EQ(Aquisicao->CodigoConcentrador, QStringLiteral("xyz"));
 }
 
-TEST_F(Entrada, HexadecimalNozzleTextBecomesThreeDecimalDigits)
+TEST_F(Entrada, BicoHexadecimalViraTresDigitosDecimais)
 {
     const struct {
         QString Hexa;
@@ -71,7 +71,7 @@ TEST_F(Entrada, HexadecimalNozzleTextBecomesThreeDecimalDigits)
     EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
 }
 
-TEST_F(Entrada, NozzleTextThatIsNotHexadecimalTakesTheErrorPath)
+TEST_F(Entrada, BicoQueNaoEHexadecimalVaiAoCaminhoDeErro)
 {
     for (const QString& texto : {QStringLiteral("G1"), QString(), QStringLiteral(" 1")}) {
         Dialogos.Mostrados.clear();
@@ -85,7 +85,7 @@ TEST_F(Entrada, NozzleTextThatIsNotHexadecimalTakesTheErrorPath)
     EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
 }
 
-TEST_F(Entrada, UnknownNozzleLogsOneLineAndStoresNothing)
+TEST_F(Entrada, BicoDesconhecidoRegistraUmaLinhaENaoGravaNada)
 {
     Aquisicao->ProcessaAbastecimento(TConcentradorRoteiro::Abastecimento(
         QStringLiteral("FF"), QStringLiteral("08/12/2023"), QStringLiteral("10:00:00"), 2.5, 5.0, 12.5, 42));
@@ -97,7 +97,7 @@ TEST_F(Entrada, UnknownNozzleLogsOneLineAndStoresNothing)
     EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
 }
 
-TEST_F(Entrada, LocalizaBicoTakesTheFirstRowAndLeavesItCurrent)
+TEST_F(Entrada, LocalizaBicoPegaAPrimeiraLinhaEADeixaCorrente)
 {
     EXPECT_TRUE(Aquisicao->LocalizaBico(QStringLiteral("068")));
     EXPECT_EQ(Aquisicao->Bombas->Campo(QStringLiteral("CodBico")).toString(), QStringLiteral("009"));
@@ -109,7 +109,7 @@ TEST_F(Entrada, LocalizaBicoTakesTheFirstRowAndLeavesItCurrent)
     EXPECT_FALSE(Aquisicao->LocalizaBico(QStringLiteral("068")));
 }
 
-TEST_F(Entrada, WaitingMessagesRunAfterTheCommit)
+TEST_F(Entrada, MensagensEmEsperaRodamDepoisDaConfirmacao)
 {
     int vistos = -1;
     QMetaObject::invokeMethod(
@@ -118,7 +118,7 @@ TEST_F(Entrada, WaitingMessagesRunAfterTheCommit)
     EXPECT_EQ(vistos, 1);
 }
 
-TEST_F(Entrada, StoringCommitsAFormsOpenTransactionToo)
+TEST_F(Entrada, GravarConfirmaTambemATransacaoAbertaDeUmFormulario)
 {
     // The transaction start reuses what is active: a fueling taken while an
     // operator form holds a transaction commits the form's work with it.
@@ -134,7 +134,7 @@ TEST_F(Entrada, StoringCommitsAFormsOpenTransactionToo)
     EXPECT_DOUBLE_EQ(Banco->Valor(QStringLiteral("select PrecoVenda from Bombas where CodBico = '002'")).toDouble(), 7.5);
 }
 
-TEST_F(Entrada, FidIntakeFailureShowsTheDialogAndReturns)
+TEST_F(Entrada, FalhaDaEntradaFidMostraODialogoEVolta)
 {
     Aquisicao->UsaFid = true;
     const TAbastecimentoFid r = TConcentradorRoteiro::AbastecimentoFid(

@@ -20,7 +20,7 @@ void Escreve(const QString& arquivo, const QByteArray& texto)
     f.write(texto);
 }
 
-TEST(Pendentes, ChangesReachTheFileAndARestartReadsThemBack)
+TEST(Pendentes, MudancasChegamAoArquivoEOReinicioAsRele)
 {
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("PendentesZentroq"));
@@ -44,7 +44,7 @@ TEST(Pendentes, ChangesReachTheFileAndARestartReadsThemBack)
     EXPECT_FALSE(QFile::exists(arquivo));
 }
 
-TEST(Pendentes, GarbledLinesAreReportedWithTheirTextAndTheRestIsKept)
+TEST(Pendentes, LinhasEstragadasSaoAvisadasComSeuTextoEORestoFica)
 {
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("PendentesZentroq"));
@@ -57,7 +57,7 @@ TEST(Pendentes, GarbledLinesAreReportedWithTheirTextAndTheRestIsKept)
     EXPECT_TRUE(problemas[2].endsWith(QStringLiteral("\"19;x\"")));
 }
 
-TEST(Pendentes, AFileThatCannotBeWrittenRaisesButTheRunKeepsTheEntry)
+TEST(Pendentes, ArquivoQueNaoPodeSerGravadoLevantaErroMasAEntradaFica)
 {
     QTemporaryDir pasta;
     // A folder where the file should be: it can be neither replaced nor read.

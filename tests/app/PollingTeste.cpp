@@ -7,7 +7,7 @@
 
 using Polling = TesteAquisicao;
 
-TEST_F(Polling, AnimationCyclesThroughFourteenTextsAndStopsOnAForeignOne)
+TEST_F(Polling, AnimacaoPercorreQuatorzeTextosEParaNumEstranho)
 {
     DefineParametro(QStringLiteral("visualizastatusbomba"), QStringLiteral("N"));
     const QString base = TAquisicao::TextoProcurando;
@@ -30,7 +30,7 @@ TEST_F(Polling, AnimationCyclesThroughFourteenTextsAndStopsOnAForeignOne)
     }
 }
 
-TEST_F(Polling, TimerIsOffDuringTheTickAndOnAfterItHoweverItEnds)
+TEST_F(Polling, TimerDesligadoDuranteOCicloELigadoDepoisComoQuerQueTermine)
 {
     DefineParametro(QStringLiteral("visualizastatusbomba"), QStringLiteral("N"));
     Aquisicao->LeConcentrador->start();
@@ -51,7 +51,7 @@ TEST_F(Polling, TimerIsOffDuringTheTickAndOnAfterItHoweverItEnds)
     EXPECT_TRUE(CaixasErro.isEmpty());
 }
 
-TEST_F(Polling, FailedIntakeIsLoggedAndPollingGoesOn)
+TEST_F(Polling, EntradaQueFalhaVaiAoLogEOPollingSegue)
 {
     DefineParametro(QStringLiteral("visualizastatusbomba"), QStringLiteral("N"));
     const TAbastecimento r = Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), 1);
@@ -78,7 +78,7 @@ TEST_F(Polling, FailedIntakeIsLoggedAndPollingGoesOn)
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 4);
 }
 
-TEST_F(Polling, FidIntakeFailureIsNotLoggedByTheTick)
+TEST_F(Polling, FalhaDaEntradaFidNaoVaiAoLogPeloCiclo)
 {
     DefineParametro(QStringLiteral("visualizastatusbomba"), QStringLiteral("N"));
     Aquisicao->UsaFid = true;
@@ -97,7 +97,7 @@ TEST_F(Polling, FidIntakeFailureIsNotLoggedByTheTick)
     EXPECT_TRUE(erros[0].startsWith(QStringLiteral("Erro ao tentar gravar o abastecimento:  ")));
 }
 
-TEST_F(Polling, StatusIsPublishedOnlyWhenTheSettingIsExactlyS)
+TEST_F(Polling, StatusSoEPublicadoComAConfiguracaoExatamenteS)
 {
     const struct {
         QString Valor;
@@ -120,7 +120,7 @@ TEST_F(Polling, StatusIsPublishedOnlyWhenTheSettingIsExactlyS)
     }
 }
 
-TEST_F(Polling, FailedStatusPassShowsOneBoxAndSkipsTicksWhileItIsOpen)
+TEST_F(Polling, StatusQueFalhaMostraUmaCaixaEPulaCiclosEnquantoEstaAberta)
 {
     Conc->ErroStatus = QStringLiteral("sem resposta");
     int chamadasDurante = -1;
@@ -145,7 +145,7 @@ TEST_F(Polling, FailedStatusPassShowsOneBoxAndSkipsTicksWhileItIsOpen)
     EXPECT_TRUE(Aquisicao->LeConcentrador->isActive());
 }
 
-TEST_F(Polling, ThePendingFuelingIsReadBeforeTheStatus)
+TEST_F(Polling, OPendenteELidoAntesDoStatus)
 {
     Conc->Status = QStringLiteral("L");
     Aquisicao->LeConcentradorTimer();

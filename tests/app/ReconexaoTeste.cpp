@@ -143,7 +143,7 @@ int Contem(const QStringList& linhas, const QString& trecho)
     return n;
 }
 
-TEST_F(Queda, FuelingFailedWhileServerIsAwayStaysInTheJournalAndIsStoredOnce)
+TEST_F(Queda, AbastecimentoQueFalhouComServidorForaFicaNoDiarioEEGravadoUmaVez)
 {
     Conc->Fila << Abastecimento(1, QStringLiteral("10:00:00")) << Abastecimento(2, QStringLiteral("10:01:00"))
                << Abastecimento(3, QStringLiteral("10:02:00"));
@@ -197,7 +197,7 @@ TEST_F(Queda, FuelingFailedWhileServerIsAwayStaysInTheJournalAndIsStoredOnce)
     EXPECT_TRUE(CaixasErro.isEmpty());
 }
 
-TEST_F(Queda, ServerLostWhileIdleStopsTakingFuelingsWithoutAnErrorBox)
+TEST_F(Queda, ServidorPerdidoEmRepousoParaDeTirarAbastecimentosSemCaixaDeErro)
 {
     Conc->Status = QStringLiteral("LLLLLLLL");
     CriaJanela();
@@ -217,7 +217,7 @@ TEST_F(Queda, ServerLostWhileIdleStopsTakingFuelingsWithoutAnErrorBox)
     EXPECT_TRUE(CaixasErro.isEmpty());
 }
 
-TEST_F(Queda, KeptFuelingSurvivesARestartAndAStoredOneIsNotStoredAgain)
+TEST_F(Queda, RetidoSobreviveAoReinicioEOJaGravadoNaoEGravadoDeNovo)
 {
     Conc->Fila << Abastecimento(9999, QStringLiteral("09:00:00"));
     CriaJanela();

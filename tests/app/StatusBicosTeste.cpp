@@ -13,7 +13,7 @@ struct TCasoCanal {
 };
 }  // namespace
 
-TEST(CodigosDoCanal, GivesTheRowOfTheCode)
+TEST(CodigosDoCanal, DaALinhaDoCodigo)
 {
     const QStringList vazio{QString(), QString(), QString(), QString()};
     const TCasoCanal casos[] = {
@@ -52,7 +52,7 @@ protected:
     }
 };
 
-TEST_F(StatusBicos, EachPositionWritesItsFourAddresses)
+TEST_F(StatusBicos, CadaPosicaoGravaSeusQuatroEnderecos)
 {
     // Demo nozzles: 001..008 at 004..011, 009..011 at 068..070.
     const struct {
@@ -97,7 +97,7 @@ TEST_F(StatusBicos, ConcentradorQueSilenciaEVoltaDaUmaLinhaDeCada)
     }));
 }
 
-TEST_F(StatusBicos, PositionsBeyondTheTableTouchNoNozzle)
+TEST_F(StatusBicos, PosicoesAlemDaTabelaNaoTocamNenhumBico)
 {
     // Nozzle 012 is not on the concentrator: its address is an empty text.
     Banco->Executa(QStringLiteral("update Bombas set CodConcentrador = '' where CodBico = '012'"));
@@ -119,7 +119,7 @@ protected:
     }
 };
 
-TEST_F(StatusBicosRecusados, FirstFailedUpdateLogsItsPositionAndStopsThePass)
+TEST_F(StatusBicosRecusados, PrimeiraAtualizacaoQueFalhaRegistraSuaPosicaoEParaAPassada)
 {
     Conc->Status = QStringLiteral("LLLLLLEL");
     QString levantado;

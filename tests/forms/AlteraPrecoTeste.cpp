@@ -53,7 +53,7 @@ protected:
     QPointer<TFAlteraPreco> Form;
 };
 
-TEST_F(TesteAlteraPreco, ListsNozzlesOnTheConcentratorWithTheirPrices)
+TEST_F(TesteAlteraPreco, ListaOsBicosDoConcentradorComSeusPrecos)
 {
     ASSERT_EQ(Grade()->rowCount(), 11) << "nozzle 012 has no concentrator code";
     EXPECT_EQ(Grade()->Texto(0, 0), "001");
@@ -70,7 +70,7 @@ struct TCasoPreco {
     const char* Celula;      // the cell afterwards
 };
 
-TEST_F(TesteAlteraPreco, EnterChecksThePriceCell)
+TEST_F(TesteAlteraPreco, EnterConfereACelulaDoPreco)
 {
     const TCasoPreco casos[] = {
         {"", "O preço não pode ficar em branco!", ""},
@@ -102,7 +102,7 @@ TEST_F(TesteAlteraPreco, EnterChecksThePriceCell)
     EXPECT_EQ(Banco->Conexao().TransacoesAtivas(), 0);
 }
 
-TEST_F(TesteAlteraPreco, EnterWalksToThePriceAndFromTheLastRowToOk)
+TEST_F(TesteAlteraPreco, EnterVaiAoPrecoEDaUltimaLinhaAoOk)
 {
     VaiPara(2, 0);
     Tecla(Qt::Key_Return);
@@ -155,7 +155,7 @@ TEST_F(TesteAlteraPreco, TeclaDecimalDoTecladoNumericoEPrecosSemAvisosDoQt)
     EXPECT_DOUBLE_EQ(PrecoNoBanco(QStringLiteral("004")), 6.2);
 }
 
-TEST_F(TesteAlteraPreco, OkWritesEveryPriceAndSendsItInHexadecimalInsideOneHeldTransaction)
+TEST_F(TesteAlteraPreco, OkGravaCadaPrecoEEnviaEmHexadecimalNumaSoTransacao)
 {
     DigitaPreco(0, QStringLiteral("6,12345"));
     DigitaPreco(6, QStringLiteral("6,5"));
@@ -189,7 +189,7 @@ TEST_F(TesteAlteraPreco, OkWritesEveryPriceAndSendsItInHexadecimalInsideOneHeldT
     EXPECT_EQ(Suspensoes, (QList<bool>{true, false, true, false}));
 }
 
-TEST_F(TesteAlteraPreco, ConcentratorErrorOnOneNozzleIsToldAndTheOthersGoOn)
+TEST_F(TesteAlteraPreco, ErroDoConcentradorNumBicoEAvisadoEOsOutrosSeguem)
 {
     Concentrador.BicosComFalha = {QStringLiteral("0A")};
     DigitaPreco(6, QStringLiteral("6,5"));
@@ -206,7 +206,7 @@ TEST_F(TesteAlteraPreco, ConcentratorErrorOnOneNozzleIsToldAndTheOthersGoOn)
     EXPECT_EQ(Suspensoes, (QList<bool>{true, false}));
 }
 
-TEST_F(TesteAlteraPreco, InvalidPriceFoundByOkRollsBackTheWholeOk)
+TEST_F(TesteAlteraPreco, PrecoInvalidoAchadoNoOkDesfazOOkInteiro)
 {
     DigitaPreco(0, QStringLiteral("7,1"));
     VaiPara(5, 2);
@@ -244,7 +244,7 @@ protected:
     }
 };
 
-TEST_F(TesteAlteraPrecoFalhaBanco, DatabaseErrorWhileWritingRollsBackAndTellsTheOperator)
+TEST_F(TesteAlteraPrecoFalhaBanco, ErroDoBancoAoGravarDesfazEAvisaOOperador)
 {
     DigitaPreco(0, QStringLiteral("7,1"));
     DigitaPreco(2, QStringLiteral("6,5"));
@@ -265,7 +265,7 @@ protected:
     QString SqlInicial() const override { return QStringLiteral("UPDATE Bombas SET CodConcentrador = NULL;"); }
 };
 
-TEST_F(TesteAlteraPrecoSemBicos, NoNozzleLeavesOneEmptyRowAndOkChangesNothing)
+TEST_F(TesteAlteraPrecoSemBicos, SemBicoFicaUmaLinhaVaziaEOkNaoMudaNada)
 {
     EXPECT_EQ(Grade()->rowCount(), 1);
     EXPECT_EQ(Grade()->Texto(0, 0), "");
@@ -275,7 +275,7 @@ TEST_F(TesteAlteraPrecoSemBicos, NoNozzleLeavesOneEmptyRowAndOkChangesNothing)
     EXPECT_EQ(Banco->Conexao().TransacoesAtivas(), 0);
 }
 
-TEST_F(TesteAlteraPreco, ClosingReleasesTheFormAndReopeningRereadsPrices)
+TEST_F(TesteAlteraPreco, FecharLiberaOFormularioEReabrirReleOsPrecos)
 {
     EXPECT_EQ(FAlteraPreco, Form.data());
     EXPECT_EQ(CriaAlteraPreco(Contexto), Form.data()) << "one form while it is open";

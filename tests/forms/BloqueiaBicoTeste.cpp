@@ -87,7 +87,7 @@ protected:
     QStringList ErrosAplicacao;
 };
 
-TEST_F(BloqueioBico, StartsMarkedOnlyWhereAPositionReportsBForItsFirstCode)
+TEST_F(BloqueioBico, ComecaMarcadoSoOndeAPosicaoInformaBParaSeuPrimeiroCodigo)
 {
     struct Caso {
         const char* nome;
@@ -122,7 +122,7 @@ TEST_F(BloqueioBico, StartsMarkedOnlyWhereAPositionReportsBForItsFirstCode)
     EXPECT_EQ(f->GridBombas->horizontalHeaderItem(2)->text(), QStringLiteral("Concentrador"));
 }
 
-TEST_F(BloqueioBico, OpeningFailsOnAStatusErrorOrOnACodeThatIsNoNumber)
+TEST_F(BloqueioBico, AberturaFalhaComErroDeStatusOuCodigoQueNaoENumero)
 {
     Driver.ErroStatus = QStringLiteral("Sem resposta do concentrador");
     EXPECT_THROW(AbreBloqDesbBico(Contexto), EErro);
@@ -141,7 +141,7 @@ TEST_F(BloqueioBico, OpeningFailsOnAStatusErrorOrOnACodeThatIsNoNumber)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(BloqueioBico, DoubleClickAndSpaceToggleOnlyRowsWithANozzle)
+TEST_F(BloqueioBico, CliqueDuploEEspacoSoMarcamLinhasComBico)
 {
     Driver.Status = QStringLiteral("B");
     auto f = Carrega();
@@ -174,7 +174,7 @@ TEST_F(BloqueioBico, DoubleClickAndSpaceToggleOnlyRowsWithANozzle)
     EXPECT_FALSE(f->Marcada(5));
 }
 
-TEST_F(BloqueioBico, MarkedRowsArePaintedRedOrYellowWhenCurrent)
+TEST_F(BloqueioBico, LinhasMarcadasPintadasDeVermelhoOuAmareloQuandoCorrentes)
 {
     Driver.Status = QStringLiteral("B");
     auto f = Carrega();
@@ -195,7 +195,7 @@ TEST_F(BloqueioBico, MarkedRowsArePaintedRedOrYellowWhenCurrent)
     EXPECT_EQ(Pintada(*f, 2), TFBloqDesbBico::CorFundo);
 }
 
-TEST_F(BloqueioBico, ButtonSendsOneCommandPerNozzleWithTheBusyPointerAndCloses)
+TEST_F(BloqueioBico, BotaoEnviaUmComandoPorBicoComCursorDeEsperaEFecha)
 {
     Driver.Status = QStringLiteral("B");
     DentroDoModal([this](QWidget* m) {
@@ -225,7 +225,7 @@ TEST_F(BloqueioBico, ButtonSendsOneCommandPerNozzleWithTheBusyPointerAndCloses)
 // Nozzle 009 (code 068) is blocked and reported as position 1, whose letter
 // also stands for 004. Pressing the button unchanged must not release it;
 // once the operator toggles it, it gets what the operator chose.
-TEST_F(BloqueioBico, ANozzleThatMayBeTheBlockedOneOfItsPositionGetsOnlyTheOperatorsChoice)
+TEST_F(BloqueioBico, BicoQuePodeSerOBloqueadoDaPosicaoSoRecebeAEscolhaDoOperador)
 {
     struct Caso {
         const char* nome;
@@ -264,7 +264,7 @@ TEST_F(BloqueioBico, ANozzleThatMayBeTheBlockedOneOfItsPositionGetsOnlyTheOperat
     }
 }
 
-TEST_F(BloqueioBico, CloseBoxSendsNothingAndEscDoesNotClose)
+TEST_F(BloqueioBico, BotaoFecharNaoEnviaNadaEEscNaoFecha)
 {
     DentroDoModal([this](QWidget* m) {
         auto* f = qobject_cast<TFBloqDesbBico*>(m);
@@ -280,7 +280,7 @@ TEST_F(BloqueioBico, CloseBoxSendsNothingAndEscDoesNotClose)
     EXPECT_TRUE(Driver.Comandos.isEmpty());
 }
 
-TEST_F(BloqueioBico, ADriverErrorStopsTheCommandsButTheFormStillCloses)
+TEST_F(BloqueioBico, ErroDoDriverParaOsComandosMasOFormularioFecha)
 {
     Driver.FalhaEm = QStringLiteral("L 007");
     DentroDoModal([](QWidget* m) {
@@ -296,7 +296,7 @@ TEST_F(BloqueioBico, ADriverErrorStopsTheCommandsButTheFormStillCloses)
 
 // A station with no nozzle on the concentrator keeps one empty row; it is
 // neither matched against a "B" nor sent a command.
-TEST_F(BloqueioBico, AnEmptyListOpensAndSendsNothing)
+TEST_F(BloqueioBico, ListaVaziaAbreENaoEnviaNada)
 {
     Banco->Executa(QStringLiteral("update Bombas set CodConcentrador = NULL"));
     Driver.Status = QStringLiteral("BBBB");

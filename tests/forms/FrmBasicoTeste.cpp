@@ -84,7 +84,7 @@ protected:
 
 const Qt::KeyboardModifiers Modificadores[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier};
 
-TEST_F(TesteFrmBasico, EnterMovesOnAndUpMovesBackWhateverModifierIsHeld)
+TEST_F(TesteFrmBasico, EnterAvancaESetaParaCimaVoltaComQualquerModificador)
 {
     for (Qt::KeyboardModifiers m : Modificadores) {
         SCOPED_TRACE(int(m));
@@ -100,7 +100,7 @@ TEST_F(TesteFrmBasico, EnterMovesOnAndUpMovesBackWhateverModifierIsHeld)
     }
 }
 
-TEST_F(TesteFrmBasico, GridAndMemoKeepEnterAndUp)
+TEST_F(TesteFrmBasico, GradeEMemoFicamComEnterESetaParaCima)
 {
     Form->Grade->setFocus();
     Form->Grade->setCurrentCell(1, 0);
@@ -122,7 +122,7 @@ TEST_F(TesteFrmBasico, GridAndMemoKeepEnterAndUp)
     EXPECT_EQ(Form->Memo->textCursor().blockNumber(), 0) << "Up moved the caret";
 }
 
-TEST_F(TesteFrmBasico, EscClosesFromAnyControlButFirstOnlyClosesAnOpenList)
+TEST_F(TesteFrmBasico, EscFechaDeQualquerControleMasAntesSoFechaUmaListaAberta)
 {
     Form->Combo->setFocus();
     Form->Combo->showPopup();
@@ -140,7 +140,7 @@ TEST_F(TesteFrmBasico, EscClosesFromAnyControlButFirstOnlyClosesAnOpenList)
     EXPECT_TRUE(Form.isNull()) << "a closed form releases itself";
 }
 
-TEST_F(TesteFrmBasico, FormThatRefusesToCloseStaysOpenOnEsc)
+TEST_F(TesteFrmBasico, FormularioQueRecusaFecharFicaAbertoNoEsc)
 {
     Form->Fecha = false;
     Form->Grade->setFocus();
@@ -151,7 +151,7 @@ TEST_F(TesteFrmBasico, FormThatRefusesToCloseStaysOpenOnEsc)
     EXPECT_FALSE(Form.isNull());
 }
 
-TEST_F(TesteFrmBasico, FunctionKeysCallTheirHooksWithAnyModifier)
+TEST_F(TesteFrmBasico, TeclasDeFuncaoChamamSeusGanchosComQualquerModificador)
 {
     Form->Primeira->setFocus();
     for (int n = 1; n <= 12; ++n)
@@ -160,7 +160,7 @@ TEST_F(TesteFrmBasico, FunctionKeysCallTheirHooksWithAnyModifier)
     EXPECT_EQ(QApplication::focusWidget(), Form->Primeira);
 }
 
-TEST_F(TesteFrmBasico, LastKeyIsKnownFromKeyDownToKeyUp)
+TEST_F(TesteFrmBasico, UltimaTeclaConhecidaDoPressionarAoSoltar)
 {
     Form->Grade->setFocus();
     QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
@@ -180,7 +180,7 @@ TEST_F(TesteFrmBasico, LastKeyIsKnownFromKeyDownToKeyUp)
     EXPECT_FALSE(Form->UltimaTeclaEsc());
 }
 
-TEST_F(TesteFrmBasico, EnterInATextBoxDoesNotFireTheDialogDefaultButton)
+TEST_F(TesteFrmBasico, EnterNumaCaixaDeTextoNaoAcionaOBotaoPadrao)
 {
     int cliques = 0;
     QObject::connect(Form->Botao, &QPushButton::clicked, [&] { ++cliques; });

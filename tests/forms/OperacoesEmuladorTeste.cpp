@@ -76,7 +76,7 @@ protected:
     int Bipes = 0;
 };
 
-TEST_F(Captura, AStoredFuelingGoesThroughTheIntakeWithPollingOff)
+TEST_F(Captura, AbastecimentoPassaPelaEntradaComOPollingDesligado)
 {
     Dialogos.Respostas = {true};
     PelaTela({QStringLiteral("17")});
@@ -94,7 +94,7 @@ TEST_F(Captura, AStoredFuelingGoesThroughTheIntakeWithPollingOff)
     EXPECT_TRUE(ErrosAplicacao.isEmpty());
 }
 
-TEST_F(Captura, AnIdTheConcentratorDoesNotHaveStoresNothing)
+TEST_F(Captura, IdQueOConcentradorNaoTemNaoGravaNada)
 {
     Dialogos.Respostas = {true};
     // Four characters at most: the fifth digit is refused.
@@ -114,7 +114,7 @@ TEST_F(Captura, AnIdTheConcentratorDoesNotHaveStoresNothing)
     EXPECT_EQ(PollingNoDialogo, (QList<bool>{false, false}));
 }
 
-TEST_F(Captura, AnsweringNoReadsAndStoresNothing)
+TEST_F(Captura, ResponderNaoNaoLeNemGrava)
 {
     Dialogos.Respostas = {false};
     PelaTela({QStringLiteral("17")});
@@ -123,7 +123,7 @@ TEST_F(Captura, AnsweringNoReadsAndStoresNothing)
     EXPECT_TRUE(ErrosAplicacao.isEmpty());
 }
 
-TEST_F(Captura, AnEmptyFieldIsAConversionErrorShownWithPollingBackOn)
+TEST_F(Captura, CampoVazioEErroDeConversaoMostradoComOPollingReligado)
 {
     Dialogos.Respostas = {true};
     PelaTela({QString()});
@@ -133,7 +133,7 @@ TEST_F(Captura, AnEmptyFieldIsAConversionErrorShownWithPollingBackOn)
     EXPECT_EQ(Gravados(), 0);
 }
 
-TEST_F(Captura, AnIdAlreadyStoredFailsInTheIntakeAndSaysSo)
+TEST_F(Captura, IdJaGravadoFalhaNaEntradaEDizPorque)
 {
     // Polling delivers and stores fueling 17 first.
     Janela->LeConcentradorTimer();
@@ -186,7 +186,7 @@ protected:
     }
 };
 
-TEST_F(AcertoRelogio, NoLeavesTheConcentratorAndTheProgramAsTheyWere)
+TEST_F(AcertoRelogio, NaoDeixaOConcentradorEOProgramaComoEstavam)
 {
     Dialogos.Respostas = {false};
     Botao("SpeedButton2")->click();
@@ -197,7 +197,7 @@ TEST_F(AcertoRelogio, NoLeavesTheConcentratorAndTheProgramAsTheyWere)
     EXPECT_TRUE(ProcessoTemAberto(Emulador->Dispositivo()));
 }
 
-TEST_F(AcertoRelogio, YesSetsTheConcentratorClockAndEndsTheProgram)
+TEST_F(AcertoRelogio, SimAcertaORelogioDoConcentradorEEncerraOPrograma)
 {
     Dialogos.Respostas = {true};
     ASSERT_TRUE(ProcessoTemAberto(Emulador->Dispositivo()));
@@ -219,7 +219,7 @@ protected:
     std::unique_ptr<TConcentrador> CriaDriver() override { return std::make_unique<TDriverSemRelogio>(); }
 };
 
-TEST_F(AcertoRelogioComFalha, AnErrorIsShownAndTheProgramKeepsRunning)
+TEST_F(AcertoRelogioComFalha, ErroEMostradoEOProgramaContinua)
 {
     Dialogos.Respostas = {true};
     Botao("SpeedButton2")->click();
@@ -244,7 +244,7 @@ protected:
 
 // The station's decimal codes reach the concentrator as its hexadecimal
 // addresses: 010 blocks address 0A, reported at status position 7.
-TEST_F(Bloqueio, TheToolbarFormBlocksAndReleasesAtTheConcentrator)
+TEST_F(Bloqueio, OFormularioDaBarraBloqueiaELiberaNoConcentrador)
 {
     ASSERT_EQ(Status().left(1), QStringLiteral("B"));
     DentroDoModal([](QWidget* m) {

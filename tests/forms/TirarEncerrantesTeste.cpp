@@ -61,7 +61,7 @@ protected:
     QPointer<TFTirarEncerrantes> Form;
 };
 
-TEST_F(TesteEncerrantes, ListsEveryNozzleWithFinalEqualToInitial)
+TEST_F(TesteEncerrantes, ListaCadaBicoComFinalIgualAoInicial)
 {
     ASSERT_EQ(Grade()->rowCount(), 12) << "nozzles without a concentrator code are listed too";
     EXPECT_EQ(Celula(C::ColBico, 0), "001");
@@ -75,7 +75,7 @@ TEST_F(TesteEncerrantes, ListsEveryNozzleWithFinalEqualToInitial)
     EXPECT_TRUE(Marcadas().isEmpty());
 }
 
-TEST_F(TesteEncerrantes, ReadingFillsFinalAndOutputFromTheDriver)
+TEST_F(TesteEncerrantes, LeituraPreencheFinalESaidaPeloDriver)
 {
     Concentrador.Encerrantes[QStringLiteral("04")] = {QStringLiteral("04"), 152400.5};
     // Another nozzle's answer, and no reading at all, both count as zero.
@@ -102,7 +102,7 @@ TEST_F(TesteEncerrantes, ReadingFillsFinalAndOutputFromTheDriver)
         EXPECT_TRUE(b->isEnabled());
 }
 
-TEST_F(TesteEncerrantes, MissingReadingIsZeroUnderAnyDecimalSeparator)
+TEST_F(TesteEncerrantes, LeituraAusenteEZeroComQualquerSeparadorDecimal)
 {
     delete Form.data();
     LiberaFechados();
@@ -115,7 +115,7 @@ TEST_F(TesteEncerrantes, MissingReadingIsZeroUnderAnyDecimalSeparator)
     EXPECT_TRUE(Dialogos.Textos().isEmpty());
 }
 
-TEST_F(TesteEncerrantes, ReadingTurnsTheMarksOverByHowTheyWereMade)
+TEST_F(TesteEncerrantes, LeituraInverteAsMarcasConformeForamFeitas)
 {
     // One by one: the button still offers to mark all, so reading marks all.
     MarcaComEspaco(1);
@@ -140,7 +140,7 @@ TEST_F(TesteEncerrantes, ReadingTurnsTheMarksOverByHowTheyWereMade)
     EXPECT_EQ(Form->BtMarcar->text(), "Marcar Todos");
 }
 
-TEST_F(TesteEncerrantes, DriverErrorEndsTheReadingWithButtonsDisabled)
+TEST_F(TesteEncerrantes, ErroDoDriverEncerraALeituraComBotoesDesabilitados)
 {
     Concentrador.Encerrantes[QStringLiteral("04")] = {QStringLiteral("04"), 152400.5};
     Concentrador.BicosComFalha = {QStringLiteral("06")};
@@ -176,7 +176,7 @@ TEST_F(TesteEncerrantes, LegendaAzulMarinhoSoComOBotaoHabilitado)
     EXPECT_FALSE(temAzulMarinho());
 }
 
-TEST_F(TesteEncerrantes, EscDuringTheReadingClosesOnlyAfterTheLastNozzle)
+TEST_F(TesteEncerrantes, EscDuranteALeituraSoFechaDepoisDoUltimoBico)
 {
     MarcaComEspaco(0);
     MarcaComEspaco(1);
@@ -195,7 +195,7 @@ TEST_F(TesteEncerrantes, EscDuringTheReadingClosesOnlyAfterTheLastNozzle)
     EXPECT_EQ(FTirarEncerrantes, nullptr);
 }
 
-TEST_F(TesteEncerrantes, OkRecordsEveryRowUnderTheOpenShiftAndUpdatesOnTheSecondTime)
+TEST_F(TesteEncerrantes, OkGravaCadaLinhaNoTurnoAbertoEAtualizaNaSegundaVez)
 {
     Concentrador.Encerrantes[QStringLiteral("04")] = {QStringLiteral("04"), 152400.5};
     MarcaComEspaco(0);
@@ -246,7 +246,7 @@ protected:
     QString SqlInicial() const override { return QStringLiteral("UPDATE MvTurno SET STATUS = 'S';"); }
 };
 
-TEST_F(TesteEncerrantesSemTurno, WithoutAnOpenShiftNothingIsWrittenAndTheFormStays)
+TEST_F(TesteEncerrantesSemTurno, SemTurnoAbertoNadaEGravadoEOFormularioFica)
 {
     QTest::mouseClick(Form->BtOk, Qt::LeftButton);
     EXPECT_EQ(Dialogos.Textos(), (QStringList{"Não há turno aberto para este usuário!",
@@ -268,7 +268,7 @@ protected:
     }
 };
 
-TEST_F(TesteEncerrantesDoisTurnos, TheEarliestOpenShiftReceivesTheReadings)
+TEST_F(TesteEncerrantesDoisTurnos, OTurnoAbertoMaisAntigoRecebeAsLeituras)
 {
     QTest::mouseClick(Form->BtOk, Qt::LeftButton);
     EXPECT_EQ(Dialogos.Textos(), QStringList{"Encerrantes gravados com sucesso!"});
@@ -290,7 +290,7 @@ protected:
     }
 };
 
-TEST_F(TesteEncerrantesFalhaConfirmacao, FailedCommitRollsBackTellsAndCloses)
+TEST_F(TesteEncerrantesFalhaConfirmacao, ConfirmacaoQueFalhaDesfazAvisaEFecha)
 {
     QTest::mouseClick(Form->BtOk, Qt::LeftButton);
     ASSERT_EQ(Dialogos.Textos().size(), 1);
@@ -316,7 +316,7 @@ protected:
     }
 };
 
-TEST_F(TesteEncerrantesFalhaGravacao, DatabaseErrorOnOneRowLeavesNothingHalfWritten)
+TEST_F(TesteEncerrantesFalhaGravacao, ErroDoBancoNumaLinhaNaoDeixaNadaPelaMetade)
 {
     QTest::mouseClick(Form->BtOk, Qt::LeftButton);
     ASSERT_EQ(Dialogos.Textos().size(), 1);
@@ -333,7 +333,7 @@ protected:
     QString SqlInicial() const override { return QStringLiteral("DELETE FROM Bombas;"); }
 };
 
-TEST_F(TesteEncerrantesSemBicos, TheEmptyRowIsNeitherReadNorRecorded)
+TEST_F(TesteEncerrantesSemBicos, ALinhaVaziaNaoELidaNemGravada)
 {
     ASSERT_EQ(Grade()->rowCount(), 1);
     EXPECT_EQ(Celula(C::ColBico, 0), "");
@@ -353,7 +353,7 @@ protected:
     }
 };
 
-TEST_F(TesteEncerranteInicialNulo, NullInitialShowsZero)
+TEST_F(TesteEncerranteInicialNulo, InicialNuloMostraZero)
 {
     EXPECT_EQ(Celula(C::ColInicial, 1), "0,000");
     EXPECT_EQ(Celula(C::ColSaida, 1), "0,000");
@@ -378,7 +378,7 @@ struct TCasoTurno {
 
 class TesteTurnoAberto : public TesteComBanco {};
 
-TEST_F(TesteTurnoAberto, OpenShiftCoversTheMomentWithInclusiveBounds)
+TEST_F(TesteTurnoAberto, TurnoAbertoCobreOMomentoComLimitesInclusivos)
 {
     const QDate d1(2024, 3, 1), d2(2024, 3, 2), d3(2024, 3, 3);
     const TTurno noturno{"N1", QDateTime(d1, QTime(22, 0)), QDateTime(d3, QTime(6, 0)), false};
@@ -429,7 +429,7 @@ TEST_F(TesteTurnoAberto, OpenShiftCoversTheMomentWithInclusiveBounds)
     }
 }
 
-TEST_F(TesteTurnoAberto, ShiftQueryBuildsItsConditionsFromTheArgumentsGiven)
+TEST_F(TesteTurnoAberto, ConsultaDeTurnoMontaSuasCondicoesPelosArgumentos)
 {
     Banco->Executa(QStringLiteral(
         "insert into MvTurno (Controle, CODEMPRESA, CodTurno, CODVENDEDOR, DtMovimento, STATUS)"
