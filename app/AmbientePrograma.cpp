@@ -19,8 +19,10 @@ QString ArquivoAliasesPrograma()
 QString PastaTravasPrograma()
 {
     const QString env = qEnvironmentVariable("ZENTROQ_PASTA_TRAVAS");
-    if (!env.isEmpty()) return env;
+    if (!env.isEmpty())
+        return env;
     const QFileInfo lock(QStringLiteral("/run/lock"));
-    if (lock.isDir() && lock.isWritable()) return lock.filePath();
+    if (lock.isDir() && lock.isWritable())
+        return lock.filePath();
     return QDir::tempPath();
 }

@@ -15,9 +15,15 @@ bool InstalaTraducoesQt(QCoreApplication& app, QTranslator& traducao)
     return app.installTranslator(&traducao);
 }
 
-TAplicacao::TAplicacao(int& argc, char** argv) : QApplication(argc, argv) { InstalaTraducoesQt(*this, TraducaoQt); }
+TAplicacao::TAplicacao(int& argc, char** argv) : QApplication(argc, argv)
+{
+    InstalaTraducoesQt(*this, TraducaoQt);
+}
 
-QString TAplicacao::Titulo() const { return QFileInfo(applicationFilePath()).completeBaseName(); }
+QString TAplicacao::Titulo() const
+{
+    return QFileInfo(applicationFilePath()).completeBaseName();
+}
 
 QString TAplicacao::TextoCaixaErro(const QString& mensagem)
 {
@@ -26,7 +32,8 @@ QString TAplicacao::TextoCaixaErro(const QString& mensagem)
 
 void TAplicacao::MostraErro(const QString& mensagem)
 {
-    if (Dialogos) Dialogos->Mostra(TTipoDialogo::Erro, Titulo(), TextoCaixaErro(mensagem), TBotoesDialogo::Ok);
+    if (Dialogos)
+        Dialogos->Mostra(TTipoDialogo::Erro, Titulo(), TextoCaixaErro(mensagem), TBotoesDialogo::Ok);
 }
 
 bool TAplicacao::notify(QObject* destino, QEvent* evento)

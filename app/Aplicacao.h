@@ -18,8 +18,8 @@ public:
 
     // Shows the application-level error box for `mensagem`.
     void MostraErro(const QString& mensagem);
-    static QString TextoCaixaErro(const QString& mensagem);   // a full stop added when missing
-    QString Titulo() const;                                   // the program file's name
+    static QString TextoCaixaErro(const QString& mensagem);  // a full stop added when missing
+    QString Titulo() const;                                  // the program file's name
 
     TDialogos* Dialogos = nullptr;
 

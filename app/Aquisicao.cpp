@@ -19,7 +19,8 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
     : QObject(pai), Ambiente(std::move(ambiente)), TextoStatus_(TextoProcurando)
 {
     setObjectName(QStringLiteral("Aquisicao"));
-    if (!Ambiente.Espera) Ambiente.Espera = [](int) {};
+    if (!Ambiente.Espera)
+        Ambiente.Espera = [](int) {};
     if (!Ambiente.CriaConcentrador) {
         const TFormatos formatos = Ambiente.Formatos;
         Ambiente.CriaConcentrador = [formatos] { return std::make_unique<TTorvadanix>(formatos); };
@@ -27,7 +28,8 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
     if (!Ambiente.MostraErroAplicacao) {
         TDialogos* dialogos = Ambiente.Dialogos;
         Ambiente.MostraErroAplicacao = [dialogos](const QString& mensagem) {
-            if (dialogos) dialogos->Erro(mensagem);
+            if (dialogos)
+                dialogos->Erro(mensagem);
         };
     }
 
@@ -55,8 +57,10 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
     MvAbast = new TConsulta(this);
     MvAbast->setObjectName(QStringLiteral("MvAbast"));
 
-    if (Ambiente.PastaDados.isEmpty()) Ambiente.PastaDados = Ambiente.PastaPrograma;
-    if (Ambiente.PastaLogs.isEmpty()) Ambiente.PastaLogs = Ambiente.PastaDados;
+    if (Ambiente.PastaDados.isEmpty())
+        Ambiente.PastaDados = Ambiente.PastaPrograma;
+    if (Ambiente.PastaLogs.isEmpty())
+        Ambiente.PastaLogs = Ambiente.PastaDados;
     Logs_ = std::make_unique<TArquivosLog>(Ambiente.PastaLogs, Ambiente.Formatos, *Ambiente.Relogio);
     CarregaDiario();
 }
@@ -67,7 +71,8 @@ void TAquisicao::Inicia()
 {
     try {
         AbreBanco();
-        if (FimSolicitado_) return;   // stopped while it waited for the database
+        if (FimSolicitado_)
+            return;  // stopped while it waited for the database
         // Without its settings the database was never tried; what the
         // connection would say about an empty path only hides which file is wrong.
         if (Saida_ == TSaida::Configuracao) {
@@ -84,11 +89,13 @@ void TAquisicao::Inicia()
             const QString aviso = QStringLiteral(
                 "O sistema não foi configurado para usar concentrador. \rO aplicativo Zentroq será finalizado.");
             Saida_ = TSaida::SemConcentrador;
-            if (!Ambiente.SemOperador) Ambiente.Dialogos->Informa(aviso);
+            if (!Ambiente.SemOperador)
+                Ambiente.Dialogos->Informa(aviso);
             // Whoever finds the program gone later reads why in the error log.
             try {
-                RegistraErro(QString(aviso).remove(QChar('\r'))
-                             + QStringLiteral(" (UsaConcentrador = '%1' na tabela ParaPosto; precisa ser 'S')").arg(usa));
+                RegistraErro(
+                    QString(aviso).remove(QChar('\r'))
+                    + QStringLiteral(" (UsaConcentrador = '%1' na tabela ParaPosto; precisa ser 'S')").arg(usa));
             } catch (const EErro&) {
             }
             EncerraAplicacao();
@@ -128,8 +135,10 @@ void TAquisicao::IniciaConcentrador()
     const int porta = PortaConcentrador();
     if (!Ambiente.PastaTravas.isEmpty()) {
         switch (Trava_.Obtem(Ambiente.PastaTravas, porta)) {
-        case TTravaPorta::TResultado::Obtida: break;
-        case TTravaPorta::TResultado::Ocupada: FalhaInicio(TSaida::OutraInstancia, Trava_.Mensagem());
+        case TTravaPorta::TResultado::Obtida:
+            break;
+        case TTravaPorta::TResultado::Ocupada:
+            FalhaInicio(TSaida::OutraInstancia, Trava_.Mensagem());
         case TTravaPorta::TResultado::Indisponivel:
             // A lock folder nobody can write must not stop the station collecting.
             RegistraErro(Trava_.Mensagem());
@@ -153,7 +162,8 @@ void TAquisicao::LeBralvexEcf()
 {
     UsaFid = false;
     const QString ecf = TArquivoIni::Localiza(QDir(Ambiente.PastaPrograma), QStringLiteral("BralvexECF.INI"));
-    if (ecf.isEmpty()) return;
+    if (ecf.isEmpty())
+        return;
     // A missing file or key means normal fuelings; so does a damaged file,
     // which is no reason to leave the station without collecting.
     try {
@@ -169,8 +179,10 @@ void TAquisicao::LeBralvexEcf()
 
 void TAquisicao::TrataErroInicio(const QString& mensagem)
 {
-    if (Saida_ == TSaida::Ok) Saida_ = TSaida::FalhaInicio;
-    if (!Ambiente.SemOperador) Ambiente.Dialogos->Erro(mensagem);
+    if (Saida_ == TSaida::Ok)
+        Saida_ = TSaida::FalhaInicio;
+    if (!Ambiente.SemOperador)
+        Ambiente.Dialogos->Erro(mensagem);
     emit FechamentoSolicitado();
     try {
         RegistraErro(QStringLiteral("Erro na inicialização: ") + mensagem);
@@ -245,7 +257,8 @@ void TAquisicao::ConfiguraBanco()
     // where to put either one.
     const QString semIni = QStringLiteral("Nenhum arquivo caminho.ini em %1 (a pasta em que o programa foi iniciado)")
                                .arg(QDir::toNativeSeparators(Ambiente.PastaAtual));
-    if (!Ambiente.Aliases) throw EErro(semIni + QStringLiteral(" e nenhum alias de banco de dados configurado."));
+    if (!Ambiente.Aliases)
+        throw EErro(semIni + QStringLiteral(" e nenhum alias de banco de dados configurado."));
     try {
         ConfiguraConexaoAlias(*CnBralvex, DbBralvex, *Ambiente.Aliases);
     } catch (const EErro& e) {
@@ -271,7 +284,8 @@ void TAquisicao::AbreBanco()
                     FimSolicitado_ = true;
                     return;
                 }
-                if (TentaAbrirBanco()) break;
+                if (TentaAbrirBanco())
+                    break;
                 // A stop that came during the attempt is not asked about.
                 if (Interrompido()) {
                     FimSolicitado_ = true;
@@ -284,11 +298,12 @@ void TAquisicao::AbreBanco()
         }
     } catch (const EErro& e) {
         // With nobody at a screen the start-up's error, logged next, says the same.
-        if (Saida_ == TSaida::Configuracao && Ambiente.SemOperador) return;
-        Ambiente.Dialogos->Mostra(TTipoDialogo::Informacao, QStringLiteral("Informação"),
-                                  QStringLiteral("Impossível conectar ao banco de dados pelo seguinte motivo: \r")
-                                      + e.Mensagem(),
-                                  TBotoesDialogo::Ok);
+        if (Saida_ == TSaida::Configuracao && Ambiente.SemOperador)
+            return;
+        Ambiente.Dialogos->Mostra(
+            TTipoDialogo::Informacao, QStringLiteral("Informação"),
+            QStringLiteral("Impossível conectar ao banco de dados pelo seguinte motivo: \r") + e.Mensagem(),
+            TBotoesDialogo::Ok);
     }
 }
 
@@ -299,11 +314,15 @@ void TAquisicao::RegistraLog(const QString& data, const QString& hora, const QSt
     Logs_->RegistraLog(data, hora, codBico, litros, valor, precoUnit, sequencia, id, codigoConcentrador);
 }
 
-void TAquisicao::RegistraErro(const QString& mensagem) { Logs_->RegistraErro(mensagem); }
+void TAquisicao::RegistraErro(const QString& mensagem)
+{
+    Logs_->RegistraErro(mensagem);
+}
 
 void TAquisicao::DefineTextoStatus(const QString& texto)
 {
-    if (texto == TextoStatus_) return;
+    if (texto == TextoStatus_)
+        return;
     TextoStatus_ = texto;
     emit TextoStatusMudou(TextoStatus_);
 }
@@ -311,6 +330,8 @@ void TAquisicao::DefineTextoStatus(const QString& texto)
 void TAquisicao::SuspendePolling(bool suspende)
 {
     PollingSuspenso_ = suspende;
-    if (suspende) LeConcentrador->stop();
-    else if (Concentrador && !FimSolicitado_) LeConcentrador->start();
+    if (suspende)
+        LeConcentrador->stop();
+    else if (Concentrador && !FimSolicitado_)
+        LeConcentrador->start();
 }

@@ -40,16 +40,16 @@ struct TAmbiente {
     TFormatos Formatos;
     const TRelogio* Relogio = nullptr;
     TDialogos* Dialogos = nullptr;
-    QString PastaPrograma;   // the program's own settings file; by default its files too
+    QString PastaPrograma;  // the program's own settings file; by default its files too
     // Where the journal, the quarantine and the logs go, and where the logs
     // alone go; empty: the program's folder, and the data folder.
     QString PastaDados;
     QString PastaLogs;
-    QString PastaAtual;      // where "caminho.ini" is looked for
+    QString PastaAtual;  // where "caminho.ini" is looked for
     const TArmazemAlias* Aliases = nullptr;
-    std::function<void(int)> Espera;   // blocking wait in milliseconds
-    bool UsaBandeja = true;            // false where the desktop has no tray (the window's concern)
-    int IntervaloPolling = 1000;       // ms between the end of one tick and the next
+    std::function<void(int)> Espera;  // blocking wait in milliseconds
+    bool UsaBandeja = true;           // false where the desktop has no tray (the window's concern)
+    int IntervaloPolling = 1000;      // ms between the end of one tick and the next
     // Makes the one concentrator driver; by default the binding to the
     // maker's library.
     std::function<std::unique_ptr<TConcentrador>()> CriaConcentrador;
@@ -81,7 +81,7 @@ class TAquisicao : public QObject {
     Q_OBJECT
 public:
     explicit TAquisicao(TAmbiente ambiente, QObject* pai = nullptr);
-    ~TAquisicao() override;   // frees the driver; the library stays loaded
+    ~TAquisicao() override;  // frees the driver; the library stays loaded
 
     // ---- Start-up and shutdown ----
     // The station's part of the start-up: database (with its retries), the
@@ -100,9 +100,8 @@ public:
     void Encerra();
 
     // ---- Logs ----
-    void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros,
-                     double valor, double precoUnit, const QString& sequencia, const QString& id,
-                     const QString& codigoConcentrador);
+    void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,
+                     double precoUnit, const QString& sequencia, const QString& id, const QString& codigoConcentrador);
     void RegistraErro(const QString& mensagem);
     TArquivosLog& Logs() { return *Logs_; }
 
@@ -129,17 +128,16 @@ public:
     bool LocalizaBico(const QString& codConcentrador);
     // Hora comes back as the time that was stored. Must run inside the
     // intake's transaction.
-    void GravaAbastecimento(QString& hora, const QString& data, const QString& codBico,
-                            const QString& combustivel, const QString& codProd, const QString& grade,
-                            const QString& codFid, double litros, double valor, double precoUnit,
-                            double desconto, double encerranteFinal, qint32 id,
+    void GravaAbastecimento(QString& hora, const QString& data, const QString& codBico, const QString& combustivel,
+                            const QString& codProd, const QString& grade, const QString& codFid, double litros,
+                            double valor, double precoUnit, double desconto, double encerranteFinal, qint32 id,
                             const QString& codigoConcentrador);
     bool ExisteIdSequencia(qint32 id);
     int SequenciaAtual();
     void IncrementaSequencia();
     void PublicaStatusBicos();
     static TCanal CodigosDoCanal(const QString& codigo);
-    static const QString TextoProcurando;   // " Procurando Abastecimentos"
+    static const QString TextoProcurando;  // " Procurando Abastecimentos"
 
     // The status-bar text the animation steps through. Any other text set
     // here stops the animation where it is.
@@ -226,7 +224,8 @@ private:
     qint32 UltimoIdGravado();
     void Passo(const char* nome) const
     {
-        if (Ambiente.Passo) Ambiente.Passo(nome);
+        if (Ambiente.Passo)
+            Ambiente.Passo(nome);
     }
     // An error-log line that must not become an error of its own when the
     // log cannot be written: that is reported by whatever needed the log.
@@ -259,6 +258,6 @@ private:
     // does not answer at all: one error-log line when it goes silent and one
     // when it answers again, not one per tick.
     void NotaRespostaConcentrador(bool respondeu);
-    QDateTime SilencioDesde_;   // invalid while it answers
+    QDateTime SilencioDesde_;  // invalid while it answers
     int TentativasReconexao_ = 0;
 };

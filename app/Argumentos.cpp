@@ -8,15 +8,20 @@ TArgumentos LeArgumentos(const QStringList& argumentos, bool deixaToolkit)
     for (qsizetype i = 1; i < argumentos.size(); ++i) {
         const QString& arg = argumentos.at(i);
         if (deixaToolkit && arg.size() > 2 && arg.startsWith(QChar('-')) && !arg.startsWith(QStringLiteral("--"))) {
-            if (!arg.contains(QChar('='))) ++i;   // "-platform offscreen"
+            if (!arg.contains(QChar('=')))
+                ++i;  // "-platform offscreen"
             continue;
         }
-        if (arg == QStringLiteral("--servico")) a.Servico = true;
-        else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) a.Ajuda = true;
-        else if (arg == QStringLiteral("--version")) a.Versao = true;
+        if (arg == QStringLiteral("--servico"))
+            a.Servico = true;
+        else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h"))
+            a.Ajuda = true;
+        else if (arg == QStringLiteral("--version"))
+            a.Versao = true;
         else if (arg == QStringLiteral("--pasta-dados") || arg == QStringLiteral("--pasta-logs")) {
             a.Pastas << arg;
-            if (i + 1 < argumentos.size()) a.Pastas << argumentos.at(++i);
+            if (i + 1 < argumentos.size())
+                a.Pastas << argumentos.at(++i);
         } else if (arg.startsWith(QStringLiteral("--pasta-dados=")) || arg.startsWith(QStringLiteral("--pasta-logs=")))
             a.Pastas << arg;
         else if (a.Erro.isEmpty())
@@ -47,4 +52,7 @@ QString TextoAjuda(const QString& programa)
         .arg(programa);
 }
 
-QString TextoVersao() { return QStringLiteral("zentroq %1\n").arg(VersaoZentroq()); }
+QString TextoVersao()
+{
+    return QStringLiteral("zentroq %1\n").arg(VersaoZentroq());
+}

@@ -6,10 +6,10 @@
 #include <QStringList>
 
 struct TArgumentos {
-    bool Servico = false;   // no window: the acquisition core alone, for a service manager
+    bool Servico = false;  // no window: the acquisition core alone, for a service manager
     bool Ajuda = false;
     bool Versao = false;
-    QString Erro;           // what is wrong with the command line; empty when nothing is
+    QString Erro;  // what is wrong with the command line; empty when nothing is
     // The folder options (--pasta-dados, --pasta-logs) with their values,
     // for LeOpcoes to read and check.
     QStringList Pastas;

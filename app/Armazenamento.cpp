@@ -22,8 +22,8 @@ namespace {
 const QString SqlMesmoSegundo = QStringLiteral(
     "Select * From MvAbast      Where Data    = :PData    And   Hora    = :PHora    And   CodBico = :PCodBico");
 
-const QString SqlExisteId = QStringLiteral(
-    "Select * From MvAbast            Where ID        = :PID         And   Sequencia = :PSequencia ");
+const QString SqlExisteId =
+    QStringLiteral("Select * From MvAbast            Where ID        = :PID         And   Sequencia = :PSequencia ");
 
 const QStringList SqlInsere = {
     QStringLiteral("INSERT into mvabast("),
@@ -36,8 +36,8 @@ const QStringList SqlInsere = {
     QStringLiteral("  :PDesconto, :PEmitido, :PId, :PSequencia, :PEncerranteFinal)"),
 };
 
-const QString SqlConteudoId = QStringLiteral(
-    "Select CodBico, Data, Litragem, Valor, EncerranteFinal, Sequencia From MvAbast Where Id = :PID");
+const QString SqlConteudoId =
+    QStringLiteral("Select CodBico, Data, Litragem, Valor, EncerranteFinal, Sequencia From MvAbast Where Id = :PID");
 
 // The tag the concentrator reports when no tag was presented.
 const QString FidVazio = QStringLiteral("0000000000000000");
@@ -74,8 +74,10 @@ int SequenciaDoMesmo(TConexao* conexao, qint32 id, const TConteudo& c, int soNaS
     q.Abre();
     for (q.Primeiro(); !q.Eof(); q.Proximo()) {
         const int sequencia = q.Campo(QStringLiteral("Sequencia")).toInt();
-        if (soNaSequencia >= 0 && sequencia != soNaSequencia) continue;
-        if (MesmoConteudo(q, c)) return sequencia;
+        if (soNaSequencia >= 0 && sequencia != soNaSequencia)
+            continue;
+        if (MesmoConteudo(q, c))
+            return sequencia;
     }
     return -1;
 }
@@ -84,18 +86,20 @@ int SequenciaDoMesmo(TConexao* conexao, qint32 id, const TConteudo& c, int soNaS
 bool TAquisicao::JaGravado(const TDadosIntake& d)
 {
     const TFormatos& f = Ambiente.Formatos;
-    if (IntakeIgnora(d, f)) return false;
-    if (!LocalizaBico(CodigoDecimal(d.Bico, f))) return false;
+    if (IntakeIgnora(d, f))
+        return false;
+    if (!LocalizaBico(CodigoDecimal(d.Bico, f)))
+        return false;
     const TConteudo c{Bombas->Campo(QStringLiteral("CodBico")).toString(), f.LeData(d.Data), d.Litros, d.Valor,
                       d.Encerrante};
     return SequenciaDoMesmo(CnBralvex, d.Id, c) >= 0;
 }
 
 void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QString& codBico,
-                                   const QString& combustivel, const QString& codProd, const QString& grade,
-                                   const QString& codFid, double litros, double valor, double precoUnit,
-                                   double desconto, double encerranteFinal, qint32 id,
-                                   const QString& codigoConcentrador)
+                                    const QString& combustivel, const QString& codProd, const QString& grade,
+                                    const QString& codFid, double litros, double valor, double precoUnit,
+                                    double desconto, double encerranteFinal, qint32 id,
+                                    const QString& codigoConcentrador)
 {
     try {
         const TFormatos& f = Ambiente.Formatos;
@@ -136,7 +140,8 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
             MvAbast->ParametroTexto(QStringLiteral("PHora"), f.FormataHora(t));
             MvAbast->ParametroTexto(QStringLiteral("PCodBico"), codBico);
             MvAbast->Abre();
-            if (MvAbast->Vazio() || ExisteIdSequencia(id)) break;
+            if (MvAbast->Vazio() || ExisteIdSequencia(id))
+                break;
             // Past midnight the date stays: the fueling belongs to the day
             // the concentrator gave it.
             t = t.addSecs(1);
@@ -146,10 +151,12 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
         const int sequencia = SequenciaAtual();
         // One activity line per fueling, however often it is tried.
         auto linhaAtividade = [&] {
-            if (EntradaAtual_ && ComAtividade_.contains(*EntradaAtual_)) return;
+            if (EntradaAtual_ && ComAtividade_.contains(*EntradaAtual_))
+                return;
             RegistraLog(data, hora, codBico, litros, valor, precoUnit, QString::number(SequenciaAtual()),
                         QString::number(id), codigoConcentrador);
-            if (EntradaAtual_) ComAtividade_.insert(*EntradaAtual_);
+            if (EntradaAtual_)
+                ComAtividade_.insert(*EntradaAtual_);
         };
         {
             TConsulta insere;
@@ -177,10 +184,9 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
             try {
                 insere.Executa();
                 if (mesmo)
-                    throw EErro(QStringLiteral("O abastecimento ID %1 já está gravado na Sequencia %2")
-                                    .arg(id)
-                                    .arg(sequencia),
-                                TNaturezaErro::Recusa, {}, 0);
+                    throw EErro(
+                        QStringLiteral("O abastecimento ID %1 já está gravado na Sequencia %2").arg(id).arg(sequencia),
+                        TNaturezaErro::Recusa, {}, 0);
             } catch (const EErro& e) {
                 // A fueling tried again under a cause already in the error
                 // log gets no line per attempt.
@@ -197,7 +203,8 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
         }
 
         linhaAtividade();
-        if (id == 9999) IncrementaSequencia();
+        if (id == 9999)
+            IncrementaSequencia();
     } catch (const EErro& e) {
         throw EErro(QStringLiteral("Erro ao Gravar o Abastecimento") + e.Mensagem(), e);
     } catch (const std::exception& e) {

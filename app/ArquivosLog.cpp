@@ -43,9 +43,15 @@ QString TArquivosLog::ArquivoLogDoDia() const
     return QDir(PastaPrograma).filePath(QStringLiteral("LogZentroq") + data);
 }
 
-QString TArquivosLog::DataDeHoje() const { return Formatos.FormataData(Relogio.Agora().date()); }
+QString TArquivosLog::DataDeHoje() const
+{
+    return Formatos.FormataData(Relogio.Agora().date());
+}
 
-QString TArquivosLog::ArquivoErro() const { return QDir(PastaPrograma).filePath(QStringLiteral("LogErroConcentrador")); }
+QString TArquivosLog::ArquivoErro() const
+{
+    return QDir(PastaPrograma).filePath(QStringLiteral("LogErroConcentrador"));
+}
 
 QString TArquivosLog::LinhaLog(const QString& data, const QString& hora, const QString& codBico, double litros,
                                double valor, double precoUnit, const QString& sequencia, const QString& id,
@@ -54,9 +60,9 @@ QString TArquivosLog::LinhaLog(const QString& data, const QString& hora, const Q
     return QStringLiteral(" ") + data + QStringLiteral("   ") + hora + QStringLiteral("   ") + codBico
            + QStringLiteral("   ") + FormataValor(QStringLiteral("#,##0.000"), litros, Formatos)
            + QStringLiteral("     ") + FormataValor(QStringLiteral("##0.000"), precoUnit, Formatos)
-           + QStringLiteral("  ") + FormataValor(QStringLiteral("##,##0.00"), valor, Formatos)
-           + QStringLiteral("   ") + ZerosEsquerda(sequencia, 3) + QStringLiteral("  ") + ZerosEsquerda(id, 4)
-           + QStringLiteral("   ") + codigoConcentrador;
+           + QStringLiteral("  ") + FormataValor(QStringLiteral("##,##0.00"), valor, Formatos) + QStringLiteral("   ")
+           + ZerosEsquerda(sequencia, 3) + QStringLiteral("  ") + ZerosEsquerda(id, 4) + QStringLiteral("   ")
+           + codigoConcentrador;
 }
 
 QString TArquivosLog::LinhaErro(const QString& mensagem) const
@@ -91,7 +97,8 @@ void TArquivosLog::AcrescentaLinha(const QString& arquivo, const QString& linha)
     while (escrito < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + escrito, size_t(bytes.size() - escrito));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             erro = errno;
             break;
         }
@@ -99,7 +106,8 @@ void TArquivosLog::AcrescentaLinha(const QString& arquivo, const QString& linha)
     }
     // Half a line would run into the next one: a full disk leaves the file
     // as it was.
-    if (erro != 0 && escrito > 0 && medido) (void)::ftruncate(fd, antes.st_size);
+    if (erro != 0 && escrito > 0 && medido)
+        (void)::ftruncate(fd, antes.st_size);
     ::close(fd);
     if (erro != 0)
         throw EErro::DoSistema(QStringLiteral("Erro de entrada/saída ao gravar o arquivo %1: %2")

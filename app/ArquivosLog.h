@@ -12,22 +12,20 @@
 class TArquivosLog : public QObject {
     Q_OBJECT
 public:
-    TArquivosLog(QString pastaPrograma, const TFormatos& formatos, const TRelogio& relogio,
-                 QObject* pai = nullptr);
+    TArquivosLog(QString pastaPrograma, const TFormatos& formatos, const TRelogio& relogio, QObject* pai = nullptr);
 
     // Raise EErro when the file cannot be written; nothing is announced then.
-    void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros,
-                     double valor, double precoUnit, const QString& sequencia, const QString& id,
-                     const QString& codigoConcentrador);
+    void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,
+                     double precoUnit, const QString& sequencia, const QString& id, const QString& codigoConcentrador);
     void RegistraErro(const QString& mensagem);
 
-    QString LinhaLog(const QString& data, const QString& hora, const QString& codBico, double litros,
-                     double valor, double precoUnit, const QString& sequencia, const QString& id,
+    QString LinhaLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,
+                     double precoUnit, const QString& sequencia, const QString& id,
                      const QString& codigoConcentrador) const;
     QString LinhaErro(const QString& mensagem) const;
-    QString ArquivoLogDoDia() const;   // full path, named by today's date
+    QString ArquivoLogDoDia() const;  // full path, named by today's date
     QString ArquivoErro() const;
-    QString DataDeHoje() const;        // the short date, as the header shows it
+    QString DataDeHoje() const;  // the short date, as the header shows it
 
 signals:
     // An activity line is in today's file.

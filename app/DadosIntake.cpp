@@ -7,12 +7,15 @@ namespace {
 template <class R>
 TDadosIntake Dados(const R& r)
 {
-    return TDadosIntake{r.TextoBico(), r.TextoData(), r.TextoHora(), QStringLiteral(""),
-                        r.Litragem, r.Valor(), r.PrecoUnit(), r.Encerrante, r.Id};
+    return TDadosIntake{r.TextoBico(), r.TextoData(), r.TextoHora(), QStringLiteral(""), r.Litragem, r.Valor(),
+                        r.PrecoUnit(), r.Encerrante,  r.Id};
 }
 }  // namespace
 
-TDadosIntake DadosIntake(const TAbastecimento& r) { return Dados(r); }
+TDadosIntake DadosIntake(const TAbastecimento& r)
+{
+    return Dados(r);
+}
 
 TDadosIntake DadosIntake(const TAbastecimentoFid& r)
 {
@@ -30,9 +33,11 @@ QString CodigoDecimal(const QString& hexa, const TFormatos& f)
 {
     bool ok = !hexa.isEmpty();
     for (const QChar c : hexa)
-        ok = ok && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-                    || (c >= QLatin1Char('a') && c <= QLatin1Char('f')));
+        ok = ok
+             && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+                 || (c >= QLatin1Char('a') && c <= QLatin1Char('f')));
     const int n = ok ? hexa.toInt(&ok, 16) : 0;
-    if (!ok) throw EErro(QStringLiteral("'$%1' is not a valid integer value").arg(hexa));
+    if (!ok)
+        throw EErro(QStringLiteral("'$%1' is not a valid integer value").arg(hexa));
     return FormataMascara(QStringLiteral("000"), n, f);
 }

@@ -13,18 +13,29 @@ QString TDialogosServico::Linha(TTipoDialogo tipo, const QString& texto, TBotoes
 {
     QString nome;
     switch (tipo) {
-    case TTipoDialogo::Informacao: nome = QStringLiteral("Informação"); break;
-    case TTipoDialogo::Confirmacao: nome = QStringLiteral("Confirmação"); break;
-    case TTipoDialogo::Erro: nome = QStringLiteral("Erro"); break;
-    case TTipoDialogo::Aviso: nome = QStringLiteral("Aviso"); break;
+    case TTipoDialogo::Informacao:
+        nome = QStringLiteral("Informação");
+        break;
+    case TTipoDialogo::Confirmacao:
+        nome = QStringLiteral("Confirmação");
+        break;
+    case TTipoDialogo::Erro:
+        nome = QStringLiteral("Erro");
+        break;
+    case TTipoDialogo::Aviso:
+        nome = QStringLiteral("Aviso");
+        break;
     }
     // One message, one line: the box's line breaks become spaces.
     QString t = texto;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' '));
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+        .replace(QChar('\r'), QChar(' '))
+        .replace(QChar('\n'), QChar(' '));
     t = t.simplified();
     QString linha = QStringLiteral("[serviço] %1: %2").arg(nome, t);
     if (botoes == TBotoesDialogo::SimNao)
-        linha += resposta ? QStringLiteral(" - resposta do serviço: Sim") : QStringLiteral(" - resposta do serviço: Não");
+        linha +=
+            resposta ? QStringLiteral(" - resposta do serviço: Sim") : QStringLiteral(" - resposta do serviço: Não");
     return linha;
 }
 
@@ -54,7 +65,8 @@ void TDialogosServico::Registra(const QString& linha)
     std::fprintf(stderr, "%s\n", linha.toUtf8().constData());
     std::fflush(stderr);
     try {
-        if (Registra_) Registra_(linha);
+        if (Registra_)
+            Registra_(linha);
     } catch (const EErro&) {
     }
 }

@@ -81,8 +81,8 @@ QStringList TDiario::Carrega()
     if (!f.exists())
         return problemas;
     if (!f.open(QIODevice::ReadOnly)) {
-        problemas << QStringLiteral("Não foi possível ler o diário de abastecimentos %1: %2")
-                         .arg(Arquivo_, f.errorString());
+        problemas
+            << QStringLiteral("Não foi possível ler o diário de abastecimentos %1: %2").arg(Arquivo_, f.errorString());
         return problemas;
     }
     const QByteArray tudo = f.readAll();
@@ -213,8 +213,7 @@ quint64 TDiario::Acrescenta(TEntradaDiario entrada)
 void TDiario::Conclui(quint64 numero)
 {
     qsizetype i = 0;
-    while (i < Abertas_.size() && Abertas_[i].Numero != numero)
-        ++i;
+    while (i < Abertas_.size() && Abertas_[i].Numero != numero) ++i;
     if (i == Abertas_.size())
         return;
     if (QFileInfo(Arquivo_).size() > TamanhoCompactacao) {
@@ -272,11 +271,10 @@ void TDiario::Compacta()
     QByteArray dados = Cabecalho;
     if (UltimoId_ > 0)
         dados += ComSoma("U " + QByteArray::number(UltimoId_));
-    for (const TEntradaDiario& e : Abertas_)
-        dados += Linha(e);
+    for (const TEntradaDiario& e : Abertas_) dados += Linha(e);
     QSaveFile f(Arquivo_);
     if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size() || !f.commit())
-        throw EErro(QStringLiteral("Não foi possível gravar o diário de abastecimentos %1: %2")
-                        .arg(Arquivo_, f.errorString()));
+        throw EErro(
+            QStringLiteral("Não foi possível gravar o diário de abastecimentos %1: %2").arg(Arquivo_, f.errorString()));
     SincronizaPasta(Arquivo_);
 }

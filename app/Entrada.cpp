@@ -53,7 +53,8 @@ void TAquisicao::MostraFalhaIntake(const QString& mensagem)
     MostraJanela();
     const QChar cr(13);
     Ambiente.Dialogos->Erro(QStringLiteral("Ocorreu um erro ao realizar a leitura do abastecimento:") + cr + mensagem
-                            + cr + QStringLiteral("Feche o sistema de conexão com o concentrador e o reinicie novamente!"));
+                            + cr
+                            + QStringLiteral("Feche o sistema de conexão com o concentrador e o reinicie novamente!"));
 }
 
 // Returns normally when the record was ignored, the nozzle was unknown, or
@@ -61,7 +62,8 @@ void TAquisicao::MostraFalhaIntake(const QString& mensagem)
 void TAquisicao::Intake(const TDadosIntake& d)
 {
     const TFormatos& f = Ambiente.Formatos;
-    if (IntakeIgnora(d, f)) return;
+    if (IntakeIgnora(d, f))
+        return;
 
     CodigoConcentrador = CodigoDecimal(d.Bico, f);
     if (!LocalizaBico(CodigoConcentrador)) {
@@ -82,8 +84,8 @@ void TAquisicao::Intake(const TDadosIntake& d)
     QString hora = d.Hora;
 
     IniciaTransacao(*CnBralvex);
-    GravaAbastecimento(hora, d.Data, codBico, combustivel, codProd, grade, d.Fid, d.Litros, d.Valor, d.PrecoUnit,
-                       0, d.Encerrante, d.Id, CodigoConcentrador);
+    GravaAbastecimento(hora, d.Data, codBico, combustivel, codProd, grade, d.Fid, d.Litros, d.Valor, d.PrecoUnit, 0,
+                       d.Encerrante, d.Id, CodigoConcentrador);
     Passo("gravado");
     ConfirmaTransacao(*CnBralvex);
     // A toolbar click that waited for this fueling runs now, after the commit.
@@ -93,7 +95,8 @@ void TAquisicao::Intake(const TDadosIntake& d)
 void TAquisicao::ProcessaAbastecimento(const TAbastecimento& registro)
 {
     const TAbastecimento r = registro;
-    if (!r.Presente()) return;
+    if (!r.Presente())
+        return;
     try {
         Intake(DadosIntake(r));
     } catch (const std::exception& e) {
@@ -106,7 +109,8 @@ void TAquisicao::ProcessaAbastecimento(const TAbastecimento& registro)
 void TAquisicao::ProcessaAbastecimentoFid(const TAbastecimentoFid& registro)
 {
     const TAbastecimentoFid r = registro;
-    if (!r.Presente()) return;
+    if (!r.Presente())
+        return;
     try {
         Intake(DadosIntake(r));
     } catch (const std::exception& e) {

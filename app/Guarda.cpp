@@ -43,7 +43,8 @@ struct TCausa {
 TCausa Classifica(const std::exception& e)
 {
     const auto* erro = dynamic_cast<const EErro*>(&e);
-    if (!erro) return {true, false, QStringLiteral("falta de recursos do sistema")};
+    if (!erro)
+        return {true, false, QStringLiteral("falta de recursos do sistema")};
     switch (erro->Natureza()) {
     case TNaturezaErro::Inacessivel:
         return {true, false, QStringLiteral("banco de dados inacessível")};
@@ -68,8 +69,9 @@ TCausa Classifica(const std::exception& e)
     case ENFILE:
     case EMFILE:
     case ENOMEM:
-        return {true, false,
-                QStringLiteral("erro ao gravar arquivo: ") + QString::fromLocal8Bit(std::strerror(erro->ErroSistema()))};
+        return {
+            true, false,
+            QStringLiteral("erro ao gravar arquivo: ") + QString::fromLocal8Bit(std::strerror(erro->ErroSistema()))};
     default:
         break;
     }
@@ -88,7 +90,10 @@ TEntradaDiario EntradaLida(const TEntradaDiario& original, const TAbastecimento&
 }
 }  // namespace
 
-QString TAquisicao::ArquivoQuarentena() const { return Quarentena_->Arquivo(); }
+QString TAquisicao::ArquivoQuarentena() const
+{
+    return Quarentena_->Arquivo();
+}
 
 void TAquisicao::Anota(const QString& mensagem) noexcept
 {
@@ -114,7 +119,8 @@ void TAquisicao::CarregaDiario()
         try {
             for (const TPendente& p : antigos.Lista()) Diario_->RegistraId(p.Id, p.Sequencia);
             if (!QFile::remove(antigos.Arquivo()))
-                Anota(QStringLiteral("Não foi possível apagar o arquivo de abastecimentos pendentes ") + antigos.Arquivo());
+                Anota(QStringLiteral("Não foi possível apagar o arquivo de abastecimentos pendentes ")
+                      + antigos.Arquivo());
             else if (!antigos.Vazia())
                 Anota(QStringLiteral("%1 abastecimento(s) pendente(s) de %2 passam para o diário e serão relidos do "
                                      "concentrador")
@@ -132,23 +138,29 @@ void TAquisicao::CarregaDiario()
                   .arg(Diario_->Abertas().size()));
 }
 
-bool TAquisicao::HaRetidos() const { return !Diario_->Vazio() || SoNaMemoria_.has_value(); }
+bool TAquisicao::HaRetidos() const
+{
+    return !Diario_->Vazio() || SoNaMemoria_.has_value();
+}
 
 void TAquisicao::ColheAbastecimento()
 {
-    if (!Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+    if (!Concentrador)
+        throw EErro(QStringLiteral("O concentrador não foi iniciado"));
     TEntradaDiario e;
     if (UsaFid) {
         TAbastecimentoFid r{};
         Concentrador->GetLeAbastecimentoFID(r);
-        if (!r.Presente()) return;
+        if (!r.Presente())
+            return;
         e.Tipo = TEntradaDiario::TTipo::Fid;
         e.Registro = QByteArray(reinterpret_cast<const char*>(r.Bytes()), TAbastecimentoFid::Tamanho);
         e.Id = r.Id;
     } else {
         TAbastecimento r{};
         Concentrador->GetLeAbastecimento(r);
-        if (!r.Presente()) return;
+        if (!r.Presente())
+            return;
         e.Tipo = TEntradaDiario::TTipo::Normal;
         e.Registro = QByteArray(reinterpret_cast<const char*>(r.Bytes()), TAbastecimento::Tamanho);
         e.Id = r.Id;
@@ -188,9 +200,12 @@ void TAquisicao::AtendeRetido()
             const TEntradaDiario& m = *SoNaMemoria_;
             const quint64 n =
                 m.Tipo == TEntradaDiario::TTipo::Fid ? Diario_->Registra(m.ComFid()) : Diario_->Registra(m.Normal());
-            if (AVerificar_.remove(0)) AVerificar_.insert(n);
-            if (Recusas_.contains(0)) Recusas_.insert(n, Recusas_.take(0));
-            if (ComAtividade_.remove(0)) ComAtividade_.insert(n);
+            if (AVerificar_.remove(0))
+                AVerificar_.insert(n);
+            if (Recusas_.contains(0))
+                Recusas_.insert(n, Recusas_.take(0));
+            if (ComAtividade_.remove(0))
+                ComAtividade_.insert(n);
             SoNaMemoria_.reset();
             DiarioFalhou_ = false;
             Anota(QStringLiteral("O diário de abastecimentos voltou a ser gravado"));
@@ -212,7 +227,8 @@ TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
     if (e.Tipo == TEntradaDiario::TTipo::SoId) {
         TAbastecimento r{};
         try {
-            if (!Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+            if (!Concentrador)
+                throw EErro(QStringLiteral("O concentrador não foi iniciado"));
             Concentrador->FLeRegistro(e.Id, r);
         } catch (const std::exception& x) {
             const QString causa = QStringLiteral("leitura por ID no concentrador");
@@ -326,7 +342,8 @@ TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TDad
     }
     // A refusal is confirmed once, in the next cycle: a trigger may look at
     // something another program is about to change.
-    if (causa.RecusaDoBanco && recusas < 2) return TDesfecho::Retido;
+    if (causa.RecusaDoBanco && recusas < 2)
+        return TDesfecho::Retido;
     PoeEmQuarentena(e, causa.Nome + QStringLiteral(": ") + mensagem);
     return TDesfecho::Concluido;
 }
@@ -378,15 +395,18 @@ void TAquisicao::VerificaLacuna(qint32 novoId)
 {
     qint32 ultimo = Diario_->UltimoId();
     try {
-        if (ultimo == 0) ultimo = UltimoIdGravado();
+        if (ultimo == 0)
+            ultimo = UltimoIdGravado();
     } catch (const std::exception&) {
         return;
     }
     const qint32 tamanho = Lacuna::Tamanho(ultimo, novoId);
-    if (tamanho == 0) return;
+    if (tamanho == 0)
+        return;
     // IDs that go back further than any gap the check reads: the
     // concentrator's numbering started again, which the storage recognises.
-    if (novoId < ultimo && tamanho > MaiorLacunaRelida) return;
+    if (novoId < ultimo && tamanho > MaiorLacunaRelida)
+        return;
 
     const QList<qint32> ids = Lacuna::Ids(ultimo, novoId, MaiorLacunaRelida);
     Anota(QStringLiteral("Lacuna na numeração do concentrador: o abastecimento ID %1 veio depois do ID %2; %3 "

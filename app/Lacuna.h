@@ -12,7 +12,10 @@ namespace Lacuna {
 
 constexpr qint32 MaiorId = 9999;
 
-constexpr qint32 Seguinte(qint32 id) { return id >= MaiorId ? 1 : id + 1; }
+constexpr qint32 Seguinte(qint32 id)
+{
+    return id >= MaiorId ? 1 : id + 1;
+}
 
 // How many IDs lie strictly between `ultimo` and `novo`, counting on from
 // 9999 to 1; 0 when `novo` follows `ultimo` or either is not an ID.
@@ -30,8 +33,7 @@ inline QList<qint32> Ids(qint32 ultimo, qint32 novo, qint32 limite)
     QList<qint32> ids;
     const qint32 n = std::min(Tamanho(ultimo, novo), limite);
     qint32 id = ultimo;
-    for (qint32 i = 0; i < n; ++i)
-        ids.append(id = Seguinte(id));
+    for (qint32 i = 0; i < n; ++i) ids.append(id = Seguinte(id));
     return ids;
 }
 

@@ -10,17 +10,19 @@
 
 const QString TLogs::TextoTotal = QStringLiteral("Total de Abastecimentos: ");
 
-TLogs::TLogs(const TArquivosLog& arquivos, QPlainTextEdit* cabecalho, TPainelLog* visualiza,
-             QLabel* painelTotal, QObject* pai)
+TLogs::TLogs(const TArquivosLog& arquivos, QPlainTextEdit* cabecalho, TPainelLog* visualiza, QLabel* painelTotal,
+             QObject* pai)
     : QObject(pai), Arquivos(arquivos), CabecalhoLog(cabecalho), VisualizaLog(visualiza), PainelTotal(painelTotal)
 {
-    if (VisualizaLog) connect(VisualizaLog, &TPainelLog::Alterado, this, &TLogs::VisualizaLogChange);
+    if (VisualizaLog)
+        connect(VisualizaLog, &TPainelLog::Alterado, this, &TLogs::VisualizaLogChange);
     connect(&Arquivos, &TArquivosLog::LinhaRegistrada, this, &TLogs::MostraLinha);
 }
 
 void TLogs::MostraLinha(const QString& linha)
 {
-    if (VisualizaLog) VisualizaLog->AcrescentaLinha(linha);
+    if (VisualizaLog)
+        VisualizaLog->AcrescentaLinha(linha);
 }
 
 void TLogs::MontaCabecalho()
@@ -30,20 +32,22 @@ void TLogs::MontaCabecalho()
         CabecalhoLog->appendPlainText(QStringLiteral("             ARQUIVO DE LOG DO CONCENTRADOR TORVADANIX  -  ")
                                       + Arquivos.DataDeHoje());
         CabecalhoLog->appendPlainText(QString(83, QChar('=')));
-        CabecalhoLog->appendPlainText(QStringLiteral(
-            " DATA         HORA       BICO     LITRAGEM  VALOR UNIT      TOTAL   SEQ   ID  CANAL"));
-        CabecalhoLog->appendPlainText(QStringLiteral(
-            " ----------   --------   -----  ----------  ----------    -------   --- ----   ----"));
+        CabecalhoLog->appendPlainText(
+            QStringLiteral(" DATA         HORA       BICO     LITRAGEM  VALOR UNIT      TOTAL   SEQ   ID  CANAL"));
+        CabecalhoLog->appendPlainText(
+            QStringLiteral(" ----------   --------   -----  ----------  ----------    -------   --- ----   ----"));
         // Appending leaves the view at the last line; the header is read from its first.
         CabecalhoLog->moveCursor(QTextCursor::Start);
     }
     QFile hoje(Arquivos.ArquivoLogDoDia());
     if (VisualizaLog && hoje.exists()) {
         if (!hoje.open(QIODevice::ReadOnly))
-            throw EErro(QStringLiteral("Erro de entrada/saída ao ler o arquivo %1: %2").arg(hoje.fileName(), hoje.errorString()));
+            throw EErro(QStringLiteral("Erro de entrada/saída ao ler o arquivo %1: %2")
+                            .arg(hoje.fileName(), hoje.errorString()));
         QString texto = QString::fromUtf8(hoje.readAll());
         texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        if (texto.endsWith(QChar('\n'))) texto.chop(1);
+        if (texto.endsWith(QChar('\n')))
+            texto.chop(1);
         VisualizaLog->DefineTexto(texto);
         // The operator looks for the newest fuelings; with the view at the
         // end, every line added later keeps it there.
@@ -59,5 +63,6 @@ int TLogs::LinhasNoPainel() const
 
 void TLogs::VisualizaLogChange()
 {
-    if (PainelTotal) PainelTotal->setText(TextoTotal + QString::number(LinhasNoPainel()));
+    if (PainelTotal)
+        PainelTotal->setText(TextoTotal + QString::number(LinhasNoPainel()));
 }

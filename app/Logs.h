@@ -20,7 +20,7 @@ public:
     void MontaCabecalho();
     int LinhasNoPainel() const;
 
-    static const QString TextoTotal;   // "Total de Abastecimentos: "
+    static const QString TextoTotal;  // "Total de Abastecimentos: "
 
 public slots:
     void VisualizaLogChange();

@@ -83,7 +83,8 @@ void UmBotaoPorMnemonico(const QList<QToolButton*>& botoes)
     QList<QKeySequence> usados;
     for (QToolButton* b : botoes) {
         const QKeySequence tecla = QKeySequence::mnemonic(b->text());
-        if (tecla.isEmpty()) continue;
+        if (tecla.isEmpty())
+            continue;
         if (usados.contains(tecla))
             b->setShortcut(QKeySequence());
         else
@@ -106,7 +107,8 @@ TMenuPrin::TMenuPrin(TAmbiente ambiente, QWidget* pai) : QMainWindow(pai), Ambie
 {
     if (!Ambiente.MostraErroAplicacao) {
         Ambiente.MostraErroAplicacao = [](const QString& mensagem) {
-            if (auto* app = dynamic_cast<TAplicacao*>(QCoreApplication::instance())) app->MostraErro(mensagem);
+            if (auto* app = dynamic_cast<TAplicacao*>(QCoreApplication::instance()))
+                app->MostraErro(mensagem);
         };
     }
     Aquisicao_ = new TAquisicao(Ambiente, this);
@@ -200,8 +202,7 @@ void TMenuPrin::MontaJanela()
     setCentralWidget(centro);
 
     int barra = 0;
-    for (QToolButton* b : {SpEncerrantes, SpAlteraPreco, SpeedButton2, SpeedButton3, btnCapAbast})
-        barra += b->width();
+    for (QToolButton* b : {SpEncerrantes, SpAlteraPreco, SpeedButton2, SpeedButton3, btnCapAbast}) barra += b->width();
     setFixedSize(std::max(e(591), barra + e(20)), e(447));
 
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
@@ -218,8 +219,9 @@ void TMenuPrin::MontaJanela()
     StatusPainel1 = new QLabel(statusBar());
     StatusPainel1->setObjectName(QStringLiteral("StatusPainel1"));
     StatusPainel1->setFixedSize(
-        std::max(50, QFontMetrics(statusBar()->font()).horizontalAdvance(QStringLiteral("Total de Abastecimentos: 99999999"))
-                         + e(8)),
+        std::max(
+            50, QFontMetrics(statusBar()->font()).horizontalAdvance(QStringLiteral("Total de Abastecimentos: 99999999"))
+                    + e(8)),
         alturaPainel);
     statusBar()->addWidget(StatusPainel0);
     statusBar()->addWidget(StatusPainel1);
@@ -245,7 +247,8 @@ void TMenuPrin::MontaJanela()
     CoolTrayIcon1->setContextMenu(PopupMenu1);
     CoolTrayIcon1->setToolTip(QString());
     connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::DoubleClick) CoolTrayIcon1DblClick();
+        if (r == QSystemTrayIcon::DoubleClick)
+            CoolTrayIcon1DblClick();
     });
     setWindowIcon(IconeBandeja());
 
@@ -261,7 +264,8 @@ void TMenuPrin::FormCreate()
         Versao_ = VersaoZentroq();
         VisualizaLog->Limpa();
         MontaCabecalho();
-        if (Ambiente.UsaBandeja) CoolTrayIcon1->show();
+        if (Ambiente.UsaBandeja)
+            CoolTrayIcon1->show();
     } catch (const std::exception& e) {
         Aquisicao_->TrataErroInicio(Mensagem(e));
         return;
@@ -277,7 +281,10 @@ void TMenuPrin::MostraJanela()
     activateWindow();
 }
 
-void TMenuPrin::MontaCabecalho() { Logs_->MontaCabecalho(); }
+void TMenuPrin::MontaCabecalho()
+{
+    Logs_->MontaCabecalho();
+}
 
 TContextoForm TMenuPrin::ContextoForm()
 {
@@ -316,7 +323,8 @@ void TMenuPrin::SpeedButton2Click()
                     QStringLiteral("Deseja sincronizar a Data/Hora do Concentrador com a Data/Hora do Sistema?") + cr
                     + QStringLiteral("Data: ") + data + cr + QStringLiteral("Hora: ") + hora))
                 return;
-            if (!Aquisicao_->Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+            if (!Aquisicao_->Concentrador)
+                throw EErro(QStringLiteral("O concentrador não foi iniciado"));
             Aquisicao_->Concentrador->AcertaDataHora();
             Ambiente.Dialogos->Informa(QStringLiteral("Data/Hora sincronizada com sucesso!"));
             Sair1Click();
@@ -334,16 +342,26 @@ void TMenuPrin::btnCapAbastClick()
     Protege([this] { AbreCapturaAbast(ContextoForm(), this); }, Ambiente.MostraErroAplicacao);
 }
 
-void TMenuPrin::Sair1Click() { close(); }
+void TMenuPrin::Sair1Click()
+{
+    close();
+}
 
-void TMenuPrin::Abrir1Click() { MostraJanela(); }
+void TMenuPrin::Abrir1Click()
+{
+    MostraJanela();
+}
 
-void TMenuPrin::CoolTrayIcon1DblClick() { MostraJanela(); }
+void TMenuPrin::CoolTrayIcon1DblClick()
+{
+    MostraJanela();
+}
 
 void TMenuPrin::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
-    if (e->spontaneous() || isMinimized()) return;
+    if (e->spontaneous() || isMinimized())
+        return;
     CoolTrayIcon1->setToolTip(windowTitle());
     setWindowTitle(TituloPrincipal + Versao_);
 }
@@ -371,7 +389,6 @@ void TMenuPrin::changeEvent(QEvent* e)
     QMainWindow::changeEvent(e);
     // Minimised, the window lives in the tray only; where the desktop has no
     // tray it stays on the task bar instead of vanishing.
-    if (e->type() == QEvent::WindowStateChange && isMinimized() && Ambiente.UsaBandeja
-        && CoolTrayIcon1->isVisible())
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && Ambiente.UsaBandeja && CoolTrayIcon1->isVisible())
         QTimer::singleShot(0, this, &QWidget::hide);
 }

@@ -40,9 +40,8 @@ public:
     // The operations of the acquisition core that callers of the window use.
     void LeConcentradorTimer() { Aquisicao_->LeConcentradorTimer(); }
     void ProcessaAbastecimento(const TAbastecimento& registro) { Aquisicao_->ProcessaAbastecimento(registro); }
-    void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros,
-                     double valor, double precoUnit, const QString& sequencia, const QString& id,
-                     const QString& codigoConcentrador)
+    void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,
+                     double precoUnit, const QString& sequencia, const QString& id, const QString& codigoConcentrador)
     {
         Aquisicao_->RegistraLog(data, hora, codBico, litros, valor, precoUnit, sequencia, id, codigoConcentrador);
     }
@@ -75,7 +74,7 @@ private:
     void MontaJanela();
 
     TAmbiente Ambiente;
-    TAquisicao* Aquisicao_ = nullptr;   // a child of the window
+    TAquisicao* Aquisicao_ = nullptr;  // a child of the window
     std::unique_ptr<TLogs> Logs_;
     QString Versao_;
 

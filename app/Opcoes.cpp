@@ -6,8 +6,8 @@
 
 namespace {
 struct TOpcaoPasta {
-    const char* Nome;       // "--pasta-dados"
-    const char* Variavel;   // its environment variable
+    const char* Nome;      // "--pasta-dados"
+    const char* Variavel;  // its environment variable
     QString TOpcoes::*Destino;
 };
 
@@ -21,11 +21,15 @@ const TOpcaoPasta OpcoesPasta[] = {
 // fueling found nowhere to go.
 QString ValidaPasta(const QString& origem, const QString& valor, QString& destino)
 {
-    if (valor.trimmed().isEmpty()) return QStringLiteral("%1: falta o nome da pasta").arg(origem);
+    if (valor.trimmed().isEmpty())
+        return QStringLiteral("%1: falta o nome da pasta").arg(origem);
     const QFileInfo info(valor);
-    if (!info.exists()) return QStringLiteral("%1: a pasta \"%2\" não existe").arg(origem, valor);
-    if (!info.isDir()) return QStringLiteral("%1: \"%2\" não é uma pasta").arg(origem, valor);
-    if (!info.isWritable()) return QStringLiteral("%1: sem permissão para gravar na pasta \"%2\"").arg(origem, valor);
+    if (!info.exists())
+        return QStringLiteral("%1: a pasta \"%2\" não existe").arg(origem, valor);
+    if (!info.isDir())
+        return QStringLiteral("%1: \"%2\" não é uma pasta").arg(origem, valor);
+    if (!info.isWritable())
+        return QStringLiteral("%1: sem permissão para gravar na pasta \"%2\"").arg(origem, valor);
     destino = QDir(info.absoluteFilePath()).absolutePath();
     return QString();
 }
@@ -45,13 +49,15 @@ TLeituraOpcoes LeOpcoes(const QStringList& argumentos, const QProcessEnvironment
             if (arg == nome) {
                 achada = &o;
                 temValor = i + 1 < argumentos.size();
-                if (temValor) valor = argumentos[++i];
+                if (temValor)
+                    valor = argumentos[++i];
             } else if (arg.startsWith(nome + QLatin1Char('='))) {
                 achada = &o;
                 temValor = true;
                 valor = arg.mid(nome.size() + 1);
             }
-            if (achada) break;
+            if (achada)
+                break;
         }
         if (!achada) {
             r.Erro = QStringLiteral("opção desconhecida: \"%1\"").arg(arg);
@@ -63,14 +69,17 @@ TLeituraOpcoes LeOpcoes(const QStringList& argumentos, const QProcessEnvironment
             return r;
         }
         r.Erro = ValidaPasta(nome, valor, r.Opcoes.*achada->Destino);
-        if (!r.Erro.isEmpty()) return r;
+        if (!r.Erro.isEmpty())
+            return r;
         dadas.insert(achada);
     }
     for (const TOpcaoPasta& o : OpcoesPasta) {
         const QString variavel = QString::fromLatin1(o.Variavel);
-        if (dadas.contains(&o) || !ambiente.contains(variavel)) continue;
+        if (dadas.contains(&o) || !ambiente.contains(variavel))
+            continue;
         r.Erro = ValidaPasta(variavel, ambiente.value(variavel), r.Opcoes.*o.Destino);
-        if (!r.Erro.isEmpty()) return r;
+        if (!r.Erro.isEmpty())
+            return r;
     }
     return r;
 }

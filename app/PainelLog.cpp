@@ -18,7 +18,8 @@ int Caracteres(const char* p, qsizetype n)
 {
     int c = 0;
     for (qsizetype i = 0; i < n; ++i)
-        if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) ++c;
+        if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80)
+            ++c;
     return c;
 }
 }  // namespace
@@ -36,15 +37,25 @@ TPainelLog::TPainelLog(QWidget* pai) : QAbstractScrollArea(pai)
     AtualizaBarras();
 }
 
-int TPainelLog::AlturaLinha() const { return std::max(1, fontMetrics().lineSpacing()); }
+int TPainelLog::AlturaLinha() const
+{
+    return std::max(1, fontMetrics().lineSpacing());
+}
 
-int TPainelLog::LarguraCaractere() const { return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0'))); }
+int TPainelLog::LarguraCaractere() const
+{
+    return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
+}
 
-int TPainelLog::LinhasVisiveis() const { return std::max(1, viewport()->height() / AlturaLinha()); }
+int TPainelLog::LinhasVisiveis() const
+{
+    return std::max(1, viewport()->height() / AlturaLinha());
+}
 
 QString TPainelLog::Linha(int i) const
 {
-    if (i < 0 || i >= Linhas()) return {};
+    if (i < 0 || i >= Linhas())
+        return {};
     const qsizetype inicio = Inicios_.at(i);
     const qsizetype fim = i + 1 < Linhas() ? Inicios_.at(i + 1) : Dados_.size();
     return QString::fromUtf8(Dados_.constData() + inicio, fim - inicio);
@@ -55,17 +66,27 @@ QString TPainelLog::Texto() const
     QString t;
     t.reserve(Dados_.size() + Linhas());
     for (int i = 0; i < Linhas(); ++i) {
-        if (i > 0) t += QLatin1Char('\n');
+        if (i > 0)
+            t += QLatin1Char('\n');
         t += Linha(i);
     }
     return t;
 }
 
-int TPainelLog::MaximoTopo() const { return std::max(0, Linhas() - LinhasVisiveis()); }
+int TPainelLog::MaximoTopo() const
+{
+    return std::max(0, Linhas() - LinhasVisiveis());
+}
 
-bool TPainelLog::NoFim() const { return Topo_ >= MaximoTopo(); }
+bool TPainelLog::NoFim() const
+{
+    return Topo_ >= MaximoTopo();
+}
 
-void TPainelLog::VaiParaOFim() { RolaPara(MaximoTopo()); }
+void TPainelLog::VaiParaOFim()
+{
+    RolaPara(MaximoTopo());
+}
 
 void TPainelLog::RolaPara(int topo)
 {
@@ -98,7 +119,8 @@ void TPainelLog::Desloca(int topo)
 
 void TPainelLog::AgendaBarras()
 {
-    if (!Barras_.isActive()) Barras_.start();
+    if (!Barras_.isActive())
+        Barras_.start();
 }
 
 void TPainelLog::Acrescenta(const QByteArray& utf8)
@@ -110,7 +132,8 @@ void TPainelLog::Acrescenta(const QByteArray& utf8)
         Inicios_.append(qint32(Dados_.size()));
         Dados_.append(utf8.constData() + inicio, fim - inicio);
         MaiorLinha_ = std::max(MaiorLinha_, Caracteres(utf8.constData() + inicio, fim - inicio));
-        if (quebra < 0) break;
+        if (quebra < 0)
+            break;
         inicio = quebra + 1;
     }
 }
@@ -139,7 +162,8 @@ void TPainelLog::DefineTexto(const QString& texto)
     MaiorLinha_ = 0;
     Ancora_ = Cursor_ = {};
     Topo_ = 0;
-    if (!texto.isEmpty()) Acrescenta(texto.toUtf8());
+    if (!texto.isEmpty())
+        Acrescenta(texto.toUtf8());
     Dados_.squeeze();
     Inicios_.squeeze();
     Seguindo_ = NoFim();
@@ -178,7 +202,8 @@ void TPainelLog::AtualizaBarras()
 void TPainelLog::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
-    if (Seguindo_) Topo_ = MaximoTopo();
+    if (Seguindo_)
+        Topo_ = MaximoTopo();
     Topo_ = std::clamp(Topo_, 0, MaximoTopo());
     AtualizaBarras();
     viewport()->update();
@@ -196,7 +221,8 @@ void TPainelLog::changeEvent(QEvent* e)
 void TPainelLog::scrollContentsBy(int dx, int dy)
 {
     Q_UNUSED(dy);
-    if (dx != 0) viewport()->scroll(dx, 0);
+    if (dx != 0)
+        viewport()->scroll(dx, 0);
     // The bar moved by the operator (or catching up with the view, when there
     // is nothing to do).
     const int topo = verticalScrollBar()->value();
@@ -246,7 +272,8 @@ void TPainelLog::paintEvent(QPaintEvent* e)
 
 TPainelLog::TPosicao TPainelLog::PosicaoEm(const QPoint& p) const
 {
-    if (Linhas() == 0) return {};
+    if (Linhas() == 0)
+        return {};
     const int linha = std::clamp(Topo_ + p.y() / AlturaLinha(), 0, Linhas() - 1);
     const int largura = LarguraCaractere();
     const int x = p.x() + horizontalScrollBar()->value();
@@ -256,25 +283,31 @@ TPainelLog::TPosicao TPainelLog::PosicaoEm(const QPoint& p) const
 
 void TPainelLog::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(e);
+    if (e->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(e);
     Cursor_ = PosicaoEm(e->position().toPoint());
-    if (!(e->modifiers() & Qt::ShiftModifier)) Ancora_ = Cursor_;
+    if (!(e->modifiers() & Qt::ShiftModifier))
+        Ancora_ = Cursor_;
     viewport()->update();
 }
 
 void TPainelLog::mouseMoveEvent(QMouseEvent* e)
 {
-    if (!(e->buttons() & Qt::LeftButton)) return;
+    if (!(e->buttons() & Qt::LeftButton))
+        return;
     Cursor_ = PosicaoEm(e->position().toPoint());
     // Dragging past the edges scrolls on, as in any text pane.
-    if (e->position().y() < 0) RolaPara(Topo_ - 1);
-    else if (e->position().y() > viewport()->height()) RolaPara(Topo_ + 1);
+    if (e->position().y() < 0)
+        RolaPara(Topo_ - 1);
+    else if (e->position().y() > viewport()->height())
+        RolaPara(Topo_ + 1);
     viewport()->update();
 }
 
 void TPainelLog::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton) return;
+    if (e->button() != Qt::LeftButton)
+        return;
     // The whole fueling line, the usual thing to copy.
     const TPosicao p = PosicaoEm(e->position().toPoint());
     Ancora_ = {p.Linha, 0};
@@ -294,7 +327,8 @@ void TPainelLog::keyPressEvent(QKeyEvent* e)
         VaiParaOFim();
     } else {
         // Arrows and page keys scroll, as in a read-only text pane.
-        if (Barras_.isActive()) AtualizaBarras();
+        if (Barras_.isActive())
+            AtualizaBarras();
         QAbstractScrollArea::keyPressEvent(e);
         return;
     }
@@ -314,7 +348,8 @@ void TPainelLog::contextMenuEvent(QContextMenuEvent* e)
 
 QString TPainelLog::TextoSelecionado() const
 {
-    if (!TemSelecao()) return {};
+    if (!TemSelecao())
+        return {};
     const TPosicao de = std::min(Ancora_, Cursor_);
     const TPosicao ate = std::max(Ancora_, Cursor_);
     QString t;
@@ -323,14 +358,16 @@ QString TPainelLog::TextoSelecionado() const
         const int c0 = i == de.Linha ? de.Coluna : 0;
         const int c1 = i == ate.Linha ? ate.Coluna : int(linha.size());
         t += linha.mid(c0, c1 - c0);
-        if (i < ate.Linha) t += QLatin1Char('\n');
+        if (i < ate.Linha)
+            t += QLatin1Char('\n');
     }
     return t;
 }
 
 void TPainelLog::SelecionaTudo()
 {
-    if (Linhas() == 0) return;
+    if (Linhas() == 0)
+        return;
     Ancora_ = {0, 0};
     Cursor_ = {Linhas() - 1, int(Linha(Linhas() - 1).size())};
     viewport()->update();
@@ -338,5 +375,6 @@ void TPainelLog::SelecionaTudo()
 
 void TPainelLog::Copia() const
 {
-    if (TemSelecao()) QApplication::clipboard()->setText(TextoSelecionado());
+    if (TemSelecao())
+        QApplication::clipboard()->setText(TextoSelecionado());
 }

@@ -78,10 +78,10 @@ private:
     TPosicao PosicaoEm(const QPoint& p) const;
     bool TemSelecao() const { return !(Ancora_ == Cursor_); }
 
-    QByteArray Dados_;          // every line's bytes, one after another
-    QList<qint32> Inicios_;     // where each line starts in Dados_
-    int MaiorLinha_ = 0;        // characters of the longest line, for the horizontal bar
-    int Topo_ = 0;              // the first line in view
+    QByteArray Dados_;       // every line's bytes, one after another
+    QList<qint32> Inicios_;  // where each line starts in Dados_
+    int MaiorLinha_ = 0;     // characters of the longest line, for the horizontal bar
+    int Topo_ = 0;           // the first line in view
     // The view stays at the end as lines come and as the pane changes size,
     // until the operator scrolls away from the end.
     bool Seguindo_ = true;

@@ -17,7 +17,8 @@ QStringList TPendentes::Carrega()
     Lista_.clear();
     QStringList problemas;
     QFile f(Arquivo_);
-    if (!f.exists()) return problemas;
+    if (!f.exists())
+        return problemas;
     if (!f.open(QIODevice::ReadOnly)) {
         problemas << QStringLiteral("Não foi possível ler o arquivo de abastecimentos pendentes %1: %2")
                          .arg(Arquivo_, f.errorString());
@@ -26,7 +27,8 @@ QStringList TPendentes::Carrega()
     const QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
     for (const QString& bruta : linhas) {
         const QString linha = bruta.trimmed();
-        if (linha.isEmpty() || linha.startsWith(QLatin1Char('#'))) continue;
+        if (linha.isEmpty() || linha.startsWith(QLatin1Char('#')))
+            continue;
         const QStringList partes = linha.split(QLatin1Char(';'));
         bool idOk = false, seqOk = false;
         TPendente p;
@@ -40,21 +42,24 @@ QStringList TPendentes::Carrega()
                              .arg(linha.left(80));
             continue;
         }
-        if (!Lista_.contains(p)) Lista_.append(p);
+        if (!Lista_.contains(p))
+            Lista_.append(p);
     }
     return problemas;
 }
 
 void TPendentes::Adiciona(const TPendente& p)
 {
-    if (Lista_.contains(p)) return;
+    if (Lista_.contains(p))
+        return;
     Lista_.append(p);
     Grava(Lista_);
 }
 
 void TPendentes::Remove(const TPendente& p)
 {
-    if (!Lista_.contains(p)) return;
+    if (!Lista_.contains(p))
+        return;
     Lista_.removeAll(p);
     Grava(Lista_);
 }

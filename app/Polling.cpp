@@ -25,7 +25,8 @@ public:
     // An operator form that holds a transaction open keeps it off until it ends.
     ~TReligaTimer()
     {
-        if (!Suspenso) Timer->start();
+        if (!Suspenso)
+            Timer->start();
     }
     TReligaTimer(const TReligaTimer&) = delete;
     TReligaTimer& operator=(const TReligaTimer&) = delete;
@@ -39,9 +40,11 @@ private:
 void TAquisicao::AnimaStatus()
 {
     const QString texto = TextoStatus_;
-    if (!texto.startsWith(TextoProcurando)) return;
+    if (!texto.startsWith(TextoProcurando))
+        return;
     const QString pontos = texto.mid(TextoProcurando.size());
-    if (pontos.size() > PassosAnimacao || pontos.count(QLatin1Char('.')) != pontos.size()) return;
+    if (pontos.size() > PassosAnimacao || pontos.count(QLatin1Char('.')) != pontos.size())
+        return;
     const int n = pontos.size() == PassosAnimacao ? 0 : int(pontos.size()) + 1;
     DefineTextoStatus(TextoProcurando + QString(n, QLatin1Char('.')));
 }
@@ -51,7 +54,8 @@ void TAquisicao::LeConcentradorTimer()
     // The error box of a failed tick runs its own message loop, which keeps
     // delivering ticks; a failure that persists must not open one more box
     // per second.
-    if (CaixaErroAberta_) return;
+    if (CaixaErroAberta_)
+        return;
 
     QString erro;
     bool falhou = false;

@@ -20,13 +20,13 @@ TCampos Campos(const TEntradaDiario& e)
 {
     if (e.Tipo == TEntradaDiario::TTipo::Fid) {
         const TAbastecimentoFid r = e.ComFid();
-        return {r.Id, r.TextoBico(), r.TextoData(), r.TextoHora(), r.TextoFid(),
-                r.Litragem, r.Valor(), r.PrecoUnit(), r.Encerrante};
+        return {r.Id,       r.TextoBico(), r.TextoData(), r.TextoHora(), r.TextoFid(),
+                r.Litragem, r.Valor(),     r.PrecoUnit(), r.Encerrante};
     }
     if (e.Tipo == TEntradaDiario::TTipo::Normal) {
         const TAbastecimento r = e.Normal();
-        return {r.Id, r.TextoBico(), r.TextoData(), r.TextoHora(), QString(),
-                r.Litragem, r.Valor(), r.PrecoUnit(), r.Encerrante};
+        return {r.Id,       r.TextoBico(), r.TextoData(), r.TextoHora(), QString(),
+                r.Litragem, r.Valor(),     r.PrecoUnit(), r.Encerrante};
     }
     return {e.Id, QString(), QString(), QString(), QString(), 0, 0, 0, 0};
 }
@@ -35,12 +35,14 @@ TCampos Campos(const TEntradaDiario& e)
 QString Limpo(const QString& t)
 {
     QString r;
-    for (const QChar c : t)
-        r += (c.isPrint() && c != QChar('|')) ? c : QChar('?');
+    for (const QChar c : t) r += (c.isPrint() && c != QChar('|')) ? c : QChar('?');
     return r;
 }
 
-QString Numero(double v, int casas) { return QString::number(v, 'f', casas); }
+QString Numero(double v, int casas)
+{
+    return QString::number(v, 'f', casas);
+}
 }  // namespace
 
 TQuarentena::TQuarentena(QString arquivo) : Arquivo_(std::move(arquivo)) {}
@@ -64,8 +66,9 @@ QString TQuarentena::Linha(const TEntradaDiario& e, const QString& motivo, const
         tipo = QStringLiteral("I");
     QString motivoLimpo = motivo;
     motivoLimpo.replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' '));
-    return QStringLiteral("%1 | ID %2 | Bico %3 | Data %4 | Hora %5 | Litros %6 | Valor %7 | Preco %8 | "
-                          "Encerrante %9 | FID %10 | Motivo: %11 | Registro %12 %13")
+    return QStringLiteral(
+               "%1 | ID %2 | Bico %3 | Data %4 | Hora %5 | Litros %6 | Valor %7 | Preco %8 | "
+               "Encerrante %9 | FID %10 | Motivo: %11 | Registro %12 %13")
         .arg(quando.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), QString::number(c.Id), Limpo(c.Bico),
              Limpo(c.Data), Limpo(c.Hora), Numero(c.Litros, 3), Numero(c.Valor, 2), Numero(c.Preco, 3),
              Numero(c.Encerrante, 3))

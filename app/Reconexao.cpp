@@ -9,10 +9,12 @@
 
 void TAquisicao::NotaBancoInacessivel()
 {
-    if (QuedaRegistrada_) return;
+    if (QuedaRegistrada_)
+        return;
     QuedaRegistrada_ = true;
-    RegistraErro(QStringLiteral("Conexão com o banco de dados perdida: a leitura de abastecimentos fica suspensa "
-                                "até a reconexão"));
+    RegistraErro(
+        QStringLiteral("Conexão com o banco de dados perdida: a leitura de abastecimentos fica suspensa "
+                       "até a reconexão"));
 }
 
 bool TAquisicao::TentaReconectar()
@@ -33,8 +35,8 @@ bool TAquisicao::TentaReconectar()
                          + Mensagem(e));
         return false;
     }
-    RegistraErro(QStringLiteral("Conexão com o banco de dados restabelecida após %1 tentativa(s)")
-                     .arg(TentativasReconexao_));
+    RegistraErro(
+        QStringLiteral("Conexão com o banco de dados restabelecida após %1 tentativa(s)").arg(TentativasReconexao_));
     TentativasReconexao_ = 0;
     QuedaRegistrada_ = false;
     VerificaLacuna_ = true;
@@ -43,7 +45,8 @@ bool TAquisicao::TentaReconectar()
 
 bool TAquisicao::AtendeBancoInacessivel()
 {
-    if (!CnBralvex->Perdida()) return true;
+    if (!CnBralvex->Perdida())
+        return true;
     NotaBancoInacessivel();
     return TentaReconectar();
 }

@@ -13,4 +13,7 @@ enum class TSaida : int {
     OutraInstancia = 6,   // another program already uses this concentrator port
 };
 
-inline int CodigoSaida(TSaida s) { return static_cast<int>(s); }
+inline int CodigoSaida(TSaida s)
+{
+    return static_cast<int>(s);
+}

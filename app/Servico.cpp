@@ -40,9 +40,11 @@ public:
     // Sleeps up to `ms`, returning as soon as SIGTERM or SIGINT arrives.
     void Espera(int ms)
     {
-        if (Pedido_) return;
+        if (Pedido_)
+            return;
         if (Fd < 0) {
-            if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+            if (ms > 0)
+                QThread::msleep(static_cast<unsigned long>(ms));
             return;
         }
         pollfd p{Fd, POLLIN, 0};
@@ -55,7 +57,8 @@ public:
                 Consome();
                 return;
             }
-            if (r == 0 || errno != EINTR) return;
+            if (r == 0 || errno != EINTR)
+                return;
         }
     }
 
@@ -71,7 +74,10 @@ private:
     bool Pedido_ = false;
 };
 
-void Notifica(const QString& texto) { sd_notify(0, texto.toUtf8().constData()); }
+void Notifica(const QString& texto)
+{
+    sd_notify(0, texto.toUtf8().constData());
+}
 
 // Test aid: "N:MS" holds the N-th polling tick for MS milliseconds, as a
 // tick stuck in a driver or database call would be, so a test can see the
@@ -102,7 +108,8 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     TAquisicao* nucleo = nullptr;
     TDialogosServico dialogos(
         [&nucleo](const QString& linha) {
-            if (nucleo) nucleo->RegistraErro(linha);
+            if (nucleo)
+                nucleo->RegistraErro(linha);
         },
         [&fim] { return fim.Pedido(); });
 
@@ -171,7 +178,8 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     int ticks = 0;
     QObject::connect(aquisicao.LeConcentrador, &QTimer::timeout, &aquisicao, [&] {
         ++ticks;
-        if (preso.Tick > 0 && ticks == preso.Tick) QThread::msleep(static_cast<unsigned long>(preso.Ms));
+        if (preso.Tick > 0 && ticks == preso.Tick)
+            QThread::msleep(static_cast<unsigned long>(preso.Ms));
         if (watchdog && (!desdePing.isValid() || desdePing.elapsed() >= intervaloPingMs)) {
             Notifica(QStringLiteral("WATCHDOG=1"));
             desdePing.start();

@@ -38,7 +38,7 @@ TCanal TAquisicao::CodigosDoCanal(const QString& codigo)
     // tick looks up all 48 positions.
     struct TTabela {
         QString Celulas[Linhas][Colunas];
-        QHash<QString, int> LinhaDe;   // walked column by column: the last match wins
+        QHash<QString, int> LinhaDe;  // walked column by column: the last match wins
         TTabela()
         {
             for (int i = 1; i <= Colunas; ++i)
@@ -64,7 +64,8 @@ TCanal TAquisicao::CodigosDoCanal(const QString& codigo)
 
 void TAquisicao::PublicaStatusBicos()
 {
-    if (!Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+    if (!Concentrador)
+        throw EErro(QStringLiteral("O concentrador não foi iniciado"));
     QString status;
     Concentrador->GetLeStatus(status);
     NotaRespostaConcentrador(!status.isEmpty());
@@ -85,15 +86,18 @@ void TAquisicao::PublicaStatusBicos()
     posicoes.reserve(status.size());
     for (int p = 1; p <= status.size(); ++p) {
         const QChar letra = status.at(p - 1);
-        if (!LetrasPublicadas.contains(letra)) continue;
+        if (!LetrasPublicadas.contains(letra))
+            continue;
         const TCanal& canal = Canais.at(std::min<int>(p, Linhas + 1) - 1);
         // A position with no nozzle addresses has nothing to publish: an
         // update with an empty address would stamp the letter on every
         // nozzle that is not on the concentrator at all.
-        if (canal.Codigos[0].isEmpty()) continue;
+        if (canal.Codigos[0].isEmpty())
+            continue;
         posicoes.append({p, QString(letra), canal});
     }
-    if (posicoes.isEmpty()) return;
+    if (posicoes.isEmpty())
+        return;
 
     // Only the nozzles whose letter differs from what the table holds are
     // written, all in one transaction committed once. A read-only look comes
@@ -118,10 +122,12 @@ void TAquisicao::PublicaStatusBicos()
         for (const QString& codigo : p.Canal.Codigos) letraDe[codigo.toInt()] = p.Letra.at(0);
     auto endereco = [](QString codigo) {
         while (codigo.endsWith(QLatin1Char(' '))) codigo.chop(1);
-        if (codigo.size() != 3) return -1;
+        if (codigo.size() != 3)
+            return -1;
         int n = 0;
         for (QChar c : codigo) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return -1;
             n = n * 10 + (c.unicode() - '0');
         }
         return n < Enderecos ? n : -1;
@@ -133,9 +139,11 @@ void TAquisicao::PublicaStatusBicos()
         const TConexao::TResultado r = CnBralvex->Executa(SqlLeitura, {});
         for (const QVariantList& linha : r.Linhas) {
             const int e = endereco(linha.at(0).toString());
-            if (e < 0 || letraDe[e].isNull()) continue;
+            if (e < 0 || letraDe[e].isNull())
+                continue;
             const QVariant& atual = linha.at(1);
-            if (atual.isNull() || atual.toString() != QString(letraDe[e])) diferentes[e] = true;
+            if (atual.isNull() || atual.toString() != QString(letraDe[e]))
+                diferentes[e] = true;
         }
         return diferentes;
     };
@@ -146,7 +154,8 @@ void TAquisicao::PublicaStatusBicos()
     try {
         if (propria) {
             diferentes = le();
-            if (std::find(diferentes.begin(), diferentes.end(), true) == diferentes.end()) return;
+            if (std::find(diferentes.begin(), diferentes.end(), true) == diferentes.end())
+                return;
             IniciaTransacao(*CnBralvex);
         }
         // Read again inside the writing transaction: what it writes is
@@ -168,12 +177,14 @@ void TAquisicao::PublicaStatusBicos()
     int primeiraGravada = 0;
     for (const TPosicao& p : posicoes) {
         for (const QString& codigo : p.Canal.Codigos) {
-            if (!diferentes[codigo.toInt()]) continue;
+            if (!diferentes[codigo.toInt()])
+                continue;
             try {
                 atualiza.ParametroTexto(QStringLiteral("PStatusBico"), p.Letra);
                 atualiza.ParametroTexto(QStringLiteral("PCodConcentrador"), codigo);
                 atualiza.Executa();
-                if (!primeiraGravada) primeiraGravada = p.Numero;
+                if (!primeiraGravada)
+                    primeiraGravada = p.Numero;
             } catch (const EErro& e) {
                 // What was written before the failure stays written.
                 if (propria) {
@@ -186,7 +197,8 @@ void TAquisicao::PublicaStatusBicos()
             }
         }
     }
-    if (!propria) return;
+    if (!propria)
+        return;
     try {
         ConfirmaTransacao(*CnBralvex);
     } catch (const EErro& e) {
@@ -196,7 +208,8 @@ void TAquisicao::PublicaStatusBicos()
 
 void TAquisicao::NotaRespostaConcentrador(bool respondeu)
 {
-    if (respondeu == !SilencioDesde_.isValid()) return;
+    if (respondeu == !SilencioDesde_.isValid())
+        return;
     const QDateTime agora = Ambiente.Relogio->Agora();
     QString linha;
     if (!respondeu) {

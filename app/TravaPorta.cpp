@@ -8,7 +8,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-TTravaPorta::~TTravaPorta() { Libera(); }
+TTravaPorta::~TTravaPorta()
+{
+    Libera();
+}
 
 QString TTravaPorta::Arquivo(const QString& pasta, int porta)
 {
@@ -25,7 +28,8 @@ TTravaPorta::TResultado TTravaPorta::Obtem(const QString& pasta, int porta)
     // reading only, so whoever did not create it can still take it.
     int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     const bool gravavel = fd >= 0;
-    if (fd < 0) fd = ::open(nome.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fd = ::open(nome.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Mensagem_ = QStringLiteral("Não foi possível criar a trava da porta COM%1 em %2: %3")
                         .arg(porta)
@@ -44,8 +48,9 @@ TTravaPorta::TResultado TTravaPorta::Obtem(const QString& pasta, int porta)
             return TResultado::Indisponivel;
         }
         const QString pid = QString::fromLatin1(texto, n > 0 ? n : 0).trimmed();
-        Mensagem_ = QStringLiteral("Outro programa Zentroq já está usando a porta COM%1 do concentrador%2 "
-                                   "(trava %3). Só um programa pode ler cada concentrador.")
+        Mensagem_ = QStringLiteral(
+                        "Outro programa Zentroq já está usando a porta COM%1 do concentrador%2 "
+                        "(trava %3). Só um programa pode ler cada concentrador.")
                         .arg(porta)
                         .arg(pid.isEmpty() ? QString() : QStringLiteral(" (processo %1)").arg(pid), arquivo);
         return TResultado::Ocupada;
@@ -64,7 +69,8 @@ TTravaPorta::TResultado TTravaPorta::Obtem(const QString& pasta, int porta)
 
 void TTravaPorta::Libera()
 {
-    if (Fd < 0) return;
+    if (Fd < 0)
+        return;
     ::close(Fd);
     Fd = -1;
 }

@@ -56,7 +56,8 @@ int BloqueiaSinais()
 // so the serial port is closed cleanly.
 void InstalaSinais(TMenuPrin& janela, int fd)
 {
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     auto* aviso = new QSocketNotifier(fd, QSocketNotifier::Read, &janela);
     QObject::connect(aviso, &QSocketNotifier::activated, &janela, [&janela, aviso, fd] {
         signalfd_siginfo info;
@@ -65,8 +66,7 @@ void InstalaSinais(TMenuPrin& janela, int fd)
         aviso->setEnabled(false);
         // A modal dialog waiting for an answer nobody will give must not
         // keep the program from ending: each one is closed as if cancelled.
-        for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i)
-            QApplication::activeModalWidget()->close();
+        for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i) QApplication::activeModalWidget()->close();
         janela.close();
     });
 }
@@ -99,12 +99,15 @@ int main(int argc, char** argv)
     }
     if (args.Servico) {
         const TArgumentos estritos = LeArgumentos(ArgumentosBrutos(argc, argv));
-        if (!estritos.Erro.isEmpty()) return ArgumentosInvalidos(estritos.Erro);
+        if (!estritos.Erro.isEmpty())
+            return ArgumentosInvalidos(estritos.Erro);
         const TLeituraOpcoes leitura = LeOpcoes(estritos.Pastas, QProcessEnvironment::systemEnvironment());
-        if (!leitura.Erro.isEmpty()) return ArgumentosInvalidos(leitura.Erro);
+        if (!leitura.Erro.isEmpty())
+            return ArgumentosInvalidos(leitura.Erro);
         return ExecutaServico(argc, argv, sinais, leitura.Opcoes);
     }
-    if (!args.Erro.isEmpty()) return ArgumentosInvalidos(args.Erro);
+    if (!args.Erro.isEmpty())
+        return ArgumentosInvalidos(args.Erro);
     // Folders are checked before anything needs a display, too.
     if (const TLeituraOpcoes antes = LeOpcoes(args.Pastas, QProcessEnvironment::systemEnvironment());
         !antes.Erro.isEmpty())
@@ -113,12 +116,14 @@ int main(int argc, char** argv)
     TAplicacao app(argc, argv);
     // What is left once the toolkit took its own options (-platform, -style).
     const TArgumentos restantes = LeArgumentos(QCoreApplication::arguments());
-    if (!restantes.Erro.isEmpty()) return ArgumentosInvalidos(restantes.Erro);
+    if (!restantes.Erro.isEmpty())
+        return ArgumentosInvalidos(restantes.Erro);
     // The window lives in the tray: hiding it must not end the program.
     app.setQuitOnLastWindowClosed(false);
 
     const TLeituraOpcoes leitura = LeOpcoes(restantes.Pastas, QProcessEnvironment::systemEnvironment());
-    if (!leitura.Erro.isEmpty()) return ArgumentosInvalidos(leitura.Erro);
+    if (!leitura.Erro.isEmpty())
+        return ArgumentosInvalidos(leitura.Erro);
 
     TDialogosQt dialogosQt;
     std::unique_ptr<TDialogosRegistro> registro;
@@ -157,6 +162,7 @@ int main(int argc, char** argv)
         return CodigoSaida(janela.Aquisicao().Saida());
     }
     // Starts minimised: in the tray only, or on the task bar without a tray.
-    if (!ambiente.UsaBandeja) janela.showMinimized();
+    if (!ambiente.UsaBandeja)
+        janela.showMinimized();
     return app.exec();
 }

@@ -32,7 +32,10 @@ const char* const BicosDemo[] = {"04", "05", "06", "07", "08", "09", "0A", "0B",
 // their own, as on a station whose IDs have gone round many times.
 constexpr int SequenciaDoPosto = 500;
 
-std::runtime_error Falha(const QString& texto) { return std::runtime_error(texto.toStdString()); }
+std::runtime_error Falha(const QString& texto)
+{
+    return std::runtime_error(texto.toStdString());
+}
 
 // The acquisition core wired to one station database as start-up leaves it, with a
 // scripted concentrator.
@@ -40,7 +43,8 @@ class TPosto {
 public:
     explicit TPosto(std::unique_ptr<TBancoTeste> banco) : Banco(std::move(banco))
     {
-        if (!Pasta.isValid()) throw Falha(QStringLiteral("temporary folder"));
+        if (!Pasta.isValid())
+            throw Falha(QStringLiteral("temporary folder"));
         Banco->Executa(QStringLiteral("update ParaPosto set SequenciaAbast = %1").arg(SequenciaDoPosto));
         TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Pasta.path(), Pasta.path());
         a.MostraErroAplicacao = [this](const QString& m) { Erros << m; };
@@ -67,19 +71,17 @@ public:
         return r;
     }
 
-    void Abastece()
-    {
-        Aquisicao->ProcessaAbastecimento(ProximoRegistro());
-    }
+    void Abastece() { Aquisicao->ProcessaAbastecimento(ProximoRegistro()); }
 
     // What went wrong while measuring, if anything: every fueling stored, no
     // error shown or logged.
     QString Conferencia()
     {
-        if (!Dialogos.Mostrados.isEmpty()) return Dialogos.Mostrados.first().Texto;
-        const int guardados = Banco->Valor(QStringLiteral("select count(*) from MvAbast where Sequencia = %1")
-                                               .arg(SequenciaDoPosto))
-                                  .toInt();
+        if (!Dialogos.Mostrados.isEmpty())
+            return Dialogos.Mostrados.first().Texto;
+        const int guardados =
+            Banco->Valor(QStringLiteral("select count(*) from MvAbast where Sequencia = %1").arg(SequenciaDoPosto))
+                .toInt();
         if (guardados != Feitos)
             return QStringLiteral("%1 fuelings handed over, %2 stored").arg(Feitos).arg(guardados);
         return QString();
@@ -124,7 +126,8 @@ private:
 void Confere(benchmark::State& estado, TPosto& posto)
 {
     const QString erro = posto.Conferencia();
-    if (!erro.isEmpty()) estado.SkipWithError(erro.toStdString().c_str());
+    if (!erro.isEmpty())
+        estado.SkipWithError(erro.toStdString().c_str());
 }
 
 void BM_AbastecimentoContraInsercao(benchmark::State& estado)
@@ -138,7 +141,9 @@ void BM_AbastecimentoContraInsercao(benchmark::State& estado)
         }
         bancada::TPar par("one fueling through intake+storage / bare insert", "ProcessaAbastecimento",
                           "auto-committed prepared INSERT into MvAbast", 3.0);
-        for (auto _ : estado) par.Turno(estado, [&] { posto.Abastece(); }, [&] { nua.Insere(); });
+        for (auto _ : estado)
+            par.Turno(
+                estado, [&] { posto.Abastece(); }, [&] { nua.Insere(); });
         par.Publica(estado);
         Confere(estado, posto);
     } catch (const std::exception& e) {
@@ -154,13 +159,14 @@ BENCHMARK(BM_AbastecimentoContraInsercao)->UseManualTime()->Iterations(400)->Uni
 std::unique_ptr<TBancoTeste> BancoComUmMilhao()
 {
     auto banco = std::make_unique<TBancoTeste>(TBancoTeste::Conteudo::Demo);
-    banco->Conexao().Fecha();   // the embedded engine lets one process at a time in
+    banco->Conexao().Fecha();  // the embedded engine lets one process at a time in
     const QString arquivo = banco->Caminho();
     auto executa = [](const QString& programa, const QStringList& args, const QByteArray& entrada, int limiteMs) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(programa, args);
-        if (!p.waitForStarted(10000)) throw Falha(programa + QStringLiteral(" could not be run"));
+        if (!p.waitForStarted(10000))
+            throw Falha(programa + QStringLiteral(" could not be run"));
         p.write(entrada);
         p.closeWriteChannel();
         const bool terminou = p.waitForFinished(limiteMs);
@@ -170,8 +176,8 @@ std::unique_ptr<TBancoTeste> BancoComUmMilhao()
     };
     const QStringList credenciais{QStringLiteral("-user"), TBancoTeste::Usuario(), QStringLiteral("-password"),
                                   TBancoTeste::Senha()};
-    executa(QStringLiteral("gfix"), credenciais + QStringList{QStringLiteral("-write"), QStringLiteral("async"), arquivo},
-            {}, 60000);
+    executa(QStringLiteral("gfix"),
+            credenciais + QStringList{QStringLiteral("-write"), QStringLiteral("async"), arquivo}, {}, 60000);
     const QByteArray script = R"(SET SQL DIALECT 1;
 SET TERM ^ ;
 EXECUTE BLOCK AS
@@ -219,11 +225,12 @@ COMMIT;
             {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-u"), TBancoTeste::Usuario(),
              QStringLiteral("-p"), TBancoTeste::Senha(), arquivo},
             script, 30 * 60 * 1000);
-    executa(QStringLiteral("gfix"), credenciais + QStringList{QStringLiteral("-write"), QStringLiteral("sync"), arquivo},
-            {}, 60000);
+    executa(QStringLiteral("gfix"),
+            credenciais + QStringList{QStringLiteral("-write"), QStringLiteral("sync"), arquivo}, {}, 60000);
     banco->Conexao().Abre();
     const int linhas = banco->Valor(QStringLiteral("select count(*) from MvAbast")).toInt();
-    if (linhas != 1000000) throw Falha(QStringLiteral("the big table holds %1 fuelings").arg(linhas));
+    if (linhas != 1000000)
+        throw Falha(QStringLiteral("the big table holds %1 fuelings").arg(linhas));
     return banco;
 }
 
@@ -241,7 +248,9 @@ void BM_AbastecimentoTabelaGrande(benchmark::State& estado)
         }
         bancada::TPar par("one fueling, 1,000,000 stored / table empty", "1,000,000 fuelings stored",
                           "no fuelings stored", 1.5);
-        for (auto _ : estado) par.Turno(estado, [&] { cheio.Abastece(); }, [&] { vazio.Abastece(); });
+        for (auto _ : estado)
+            par.Turno(
+                estado, [&] { cheio.Abastece(); }, [&] { vazio.Abastece(); });
         par.Publica(estado);
         Confere(estado, cheio);
         Confere(estado, vazio);
@@ -275,13 +284,14 @@ public:
     explicit TAtualizacoesNuas(TConexao& conexao) : Cn(conexao) {}
     void Passa()
     {
-        static const QString Sql = QStringLiteral(
-            "UPDATE BOMBAS SET BOMBAS.statusbico = ? Where BOMBAS.codconcentrador = ?");
+        static const QString Sql =
+            QStringLiteral("UPDATE BOMBAS SET BOMBAS.statusbico = ? Where BOMBAS.codconcentrador = ?");
         const QString letras = (Vez++ % 2) ? Status48Deslocado() : Status48();
         Cn.Inicia();
         for (int p = 1; p <= 32; ++p)
             for (int i = 0; i < 4; ++i)
-                Cn.Executa(Sql, {QString(letras.at(p - 1)), QStringLiteral("%1").arg(p + 3 + 64 * i, 3, 10, QLatin1Char('0'))});
+                Cn.Executa(Sql, {QString(letras.at(p - 1)),
+                                 QStringLiteral("%1").arg(p + 3 + 64 * i, 3, 10, QLatin1Char('0'))});
         Cn.Confirma();
     }
 
@@ -315,10 +325,13 @@ void BM_StatusSemMudanca(benchmark::State& estado)
         }
         const quint64 antes = cn.TransacoesIniciadas();
         posto.Aquisicao->PublicaStatusBicos();
-        bancada::AnotaContagem("transactions started by one idle status pass", double(cn.TransacoesIniciadas() - antes));
+        bancada::AnotaContagem("transactions started by one idle status pass",
+                               double(cn.TransacoesIniciadas() - antes));
         bancada::TPar par("status pass, nothing changed / one select of Bombas", "PublicaStatusBicos",
                           "select of Bombas in a read-only transaction of its own", 1.5);
-        for (auto _ : estado) par.Turno(estado, [&] { posto.Aquisicao->PublicaStatusBicos(); }, leitura);
+        for (auto _ : estado)
+            par.Turno(
+                estado, [&] { posto.Aquisicao->PublicaStatusBicos(); }, leitura);
         par.Publica(estado);
         Confere(estado, posto);
     } catch (const std::exception& e) {
@@ -359,7 +372,8 @@ BENCHMARK(BM_StatusTudoMuda)->UseManualTime()->Iterations(60)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     return bancada::Executa(argc, argv);
 }

@@ -25,7 +25,8 @@ class TJanela {
 public:
     explicit TJanela(int linhasIniciais)
     {
-        if (!Pasta.isValid()) throw std::runtime_error("temporary folder");
+        if (!Pasta.isValid())
+            throw std::runtime_error("temporary folder");
         TAmbiente a;
         a.Formatos = TFormatos::Brasileiros();
         a.Relogio = &Relogio;
@@ -56,18 +57,18 @@ public:
 
     QString Linha(int i) const
     {
-        return Menu->Aquisicao().Logs().LinhaLog(QStringLiteral("08/12/2023"), QStringLiteral("14:05:33"), QStringLiteral("007"),
-                                     10.0 + i % 90, 61.9 + i % 90, 6.19, QStringLiteral("500"),
-                                     QString::number(i % 9999 + 1), QStringLiteral("010"));
+        return Menu->Aquisicao().Logs().LinhaLog(
+            QStringLiteral("08/12/2023"), QStringLiteral("14:05:33"), QStringLiteral("007"), 10.0 + i % 90,
+            61.9 + i % 90, 6.19, QStringLiteral("500"), QString::number(i % 9999 + 1), QStringLiteral("010"));
     }
 
     // What a stored fueling does to the log, then the repaint.
     void Registra()
     {
         ++Feitas;
-        Menu->RegistraLog(QStringLiteral("08/12/2023"), QStringLiteral("14:05:33"), QStringLiteral("007"), 10.0 + Feitas % 90,
-                          61.9 + Feitas % 90, 6.19, QStringLiteral("500"), QString::number(Feitas % 9999 + 1),
-                          QStringLiteral("010"));
+        Menu->RegistraLog(QStringLiteral("08/12/2023"), QStringLiteral("14:05:33"), QStringLiteral("007"),
+                          10.0 + Feitas % 90, 61.9 + Feitas % 90, 6.19, QStringLiteral("500"),
+                          QString::number(Feitas % 9999 + 1), QStringLiteral("010"));
         QApplication::processEvents();
     }
     // The pane alone, without the file.
@@ -92,7 +93,8 @@ void Compara(benchmark::State& estado, bool soPainel)
     try {
         TJanela cheia(LinhasDeMeses);
         TJanela vazia(0);
-        if (cheia.LinhasNoPainel() < LinhasDeMeses) throw std::runtime_error("the pane was not filled");
+        if (cheia.LinhasNoPainel() < LinhasDeMeses)
+            throw std::runtime_error("the pane was not filled");
         // Enough lines for the empty pane to scroll as well.
         for (int i = 0; i < 60; ++i) {
             cheia.Registra();
@@ -103,19 +105,28 @@ void Compara(benchmark::State& estado, bool soPainel)
                           "pane with 100,000 lines", "pane with none", 2.0);
         for (auto _ : estado) {
             if (soPainel)
-                par.Turno(estado, [&] { cheia.AcrescentaNoPainel(); }, [&] { vazia.AcrescentaNoPainel(); });
+                par.Turno(
+                    estado, [&] { cheia.AcrescentaNoPainel(); }, [&] { vazia.AcrescentaNoPainel(); });
             else
-                par.Turno(estado, [&] { cheia.Registra(); }, [&] { vazia.Registra(); });
+                par.Turno(
+                    estado, [&] { cheia.Registra(); }, [&] { vazia.Registra(); });
         }
         par.Publica(estado);
-        if (!cheia.NoFim() || !vazia.NoFim()) estado.SkipWithError("a pane stopped following its newest line");
+        if (!cheia.NoFim() || !vazia.NoFim())
+            estado.SkipWithError("a pane stopped following its newest line");
     } catch (const std::exception& e) {
         estado.SkipWithError(e.what());
     }
 }
 
-void BM_RegistraLog(benchmark::State& estado) { Compara(estado, false); }
-void BM_SoPainel(benchmark::State& estado) { Compara(estado, true); }
+void BM_RegistraLog(benchmark::State& estado)
+{
+    Compara(estado, false);
+}
+void BM_SoPainel(benchmark::State& estado)
+{
+    Compara(estado, true);
+}
 BENCHMARK(BM_RegistraLog)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SoPainel)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
@@ -123,7 +134,8 @@ BENCHMARK(BM_SoPainel)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicr
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     return bancada::Executa(argc, argv);
 }

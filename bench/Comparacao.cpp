@@ -24,7 +24,8 @@ std::vector<std::string>& Ordem()
 }
 void Guarda(const std::string& titulo, TLinhaResumo linha)
 {
-    if (!Resumo().count(titulo)) Ordem().push_back(titulo);
+    if (!Resumo().count(titulo))
+        Ordem().push_back(titulo);
     Resumo()[titulo] = std::move(linha);
 }
 std::string Ms(double segundos)
@@ -37,10 +38,12 @@ std::string Ms(double segundos)
 
 double Mediana(std::vector<double> v)
 {
-    if (v.empty()) return 0;
+    if (v.empty())
+        return 0;
     const auto meio = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
     std::nth_element(v.begin(), meio, v.end());
-    if (v.size() % 2 != 0) return *meio;
+    if (v.size() % 2 != 0)
+        return *meio;
     return (*meio + *std::max_element(v.begin(), meio)) / 2;
 }
 
@@ -58,10 +61,11 @@ void TPar::Publica(benchmark::State& estado) const
     estado.counters["B_ms"] = b * 1000.0;
     estado.counters["ratio"] = razao;
     char meta[64] = "(no target)";
-    if (Meta > 0) std::snprintf(meta, sizeof meta, "(target <= %.1fx)  %s", Meta, razao <= Meta ? "met" : "MISSED");
+    if (Meta > 0)
+        std::snprintf(meta, sizeof meta, "(target <= %.1fx)  %s", Meta, razao <= Meta ? "met" : "MISSED");
     char texto[512];
-    std::snprintf(texto, sizeof texto, "%-58s %6.2fx  %s\n      A = %s: %s\n      B = %s: %s", Titulo.c_str(),
-                  razao, meta, NomeA.c_str(), Ms(a).c_str(), NomeB.c_str(), Ms(b).c_str());
+    std::snprintf(texto, sizeof texto, "%-58s %6.2fx  %s\n      A = %s: %s\n      B = %s: %s", Titulo.c_str(), razao,
+                  meta, NomeA.c_str(), Ms(a).c_str(), NomeB.c_str(), Ms(b).c_str());
     Guarda(Titulo, {texto, Meta > 0 && razao > Meta});
 }
 
@@ -82,7 +86,8 @@ void AnotaContagem(const std::string& titulo, double valor)
 int Executa(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!Ordem().empty()) {
@@ -90,9 +95,11 @@ int Executa(int argc, char** argv)
         int acima = 0;
         for (const auto& t : Ordem()) {
             std::printf("  %s\n", Resumo()[t].Texto.c_str());
-            if (Resumo()[t].Acima) ++acima;
+            if (Resumo()[t].Acima)
+                ++acima;
         }
-        if (acima > 0) std::printf("%d target(s) MISSED\n", acima);
+        if (acima > 0)
+            std::printf("%d target(s) MISSED\n", acima);
     }
     std::fflush(stdout);
     return 0;

@@ -24,8 +24,10 @@ inline std::string DigitosDe(const std::string& digitos, long expoente, int deci
         if (digitos[size_t(manter)] >= '5') {
             long i = long(m.size()) - 1;
             while (i >= 0 && m[size_t(i)] == '9') m[size_t(i--)] = '0';
-            if (i >= 0) ++m[size_t(i)];
-            else m.insert(m.begin(), '1');
+            if (i >= 0)
+                ++m[size_t(i)];
+            else
+                m.insert(m.begin(), '1');
         }
     }
     const auto primeiro = m.find_first_not_of('0');
@@ -37,7 +39,8 @@ inline std::string DigitosDe(const std::string& digitos, long expoente, int deci
 template <typename T>
 std::string DigitosArredondados(T absoluto, int significativos, int decimais)
 {
-    if (absoluto == 0) return "0";
+    if (absoluto == 0)
+        return "0";
     // More digits than kept, correctly rounded, so that the cut below sees
     // an exact tie as a 5 followed by zeros and takes it away from zero.
     constexpr int Folga = 25;
@@ -48,7 +51,8 @@ std::string DigitosArredondados(T absoluto, int significativos, int decimais)
     const auto posE = cientifico.find('e');
     std::string digitos;
     for (size_t i = 0; i < posE; ++i)
-        if (cientifico[i] != '.') digitos.push_back(cientifico[i]);
+        if (cientifico[i] != '.')
+            digitos.push_back(cientifico[i]);
     const long expoente = std::strtol(cientifico.c_str() + posE + 1, nullptr, 10);
 
     // First to the significant digits.

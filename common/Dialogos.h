@@ -13,13 +13,18 @@ public:
 
     // Shows a modal message and returns true for OK or Yes, false for No.
     // In the texts a carriage return (character 13) stands for a line break.
-    virtual bool Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto,
-                        TBotoesDialogo botoes) = 0;
+    virtual bool Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto, TBotoesDialogo botoes) = 0;
 
     // The usual kinds, with the window system's own titles.
     void Informa(const QString& texto) { Mostra(TTipoDialogo::Informacao, QString(), texto, TBotoesDialogo::Ok); }
-    bool Pergunta(const QString& texto) { return Mostra(TTipoDialogo::Confirmacao, QString(), texto, TBotoesDialogo::SimNao); }
+    bool Pergunta(const QString& texto)
+    {
+        return Mostra(TTipoDialogo::Confirmacao, QString(), texto, TBotoesDialogo::SimNao);
+    }
     // A Yes/No question shown with the information icon.
-    bool PerguntaInformando(const QString& texto) { return Mostra(TTipoDialogo::Informacao, QString(), texto, TBotoesDialogo::SimNao); }
+    bool PerguntaInformando(const QString& texto)
+    {
+        return Mostra(TTipoDialogo::Informacao, QString(), texto, TBotoesDialogo::SimNao);
+    }
     void Erro(const QString& texto) { Mostra(TTipoDialogo::Erro, QString(), texto, TBotoesDialogo::Ok); }
 };

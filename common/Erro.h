@@ -25,20 +25,20 @@ public:
     explicit EErro(QString mensagem) : Mensagem_(std::move(mensagem)), Utf8_(Mensagem_.toUtf8()) {}
     // A new text for an error passed on: the engine's codes travel with it.
     EErro(QString mensagem, const EErro& origem)
-        : Mensagem_(std::move(mensagem))
-        , Utf8_(Mensagem_.toUtf8())
-        , Natureza_(origem.Natureza_)
-        , Codigos_(origem.Codigos_)
-        , SqlCode_(origem.SqlCode_)
-        , ErroSistema_(origem.ErroSistema_)
+        : Mensagem_(std::move(mensagem)),
+          Utf8_(Mensagem_.toUtf8()),
+          Natureza_(origem.Natureza_),
+          Codigos_(origem.Codigos_),
+          SqlCode_(origem.SqlCode_),
+          ErroSistema_(origem.ErroSistema_)
     {
     }
     EErro(QString mensagem, TNaturezaErro natureza, QList<qint64> codigos, int sqlCode)
-        : Mensagem_(std::move(mensagem))
-        , Utf8_(Mensagem_.toUtf8())
-        , Natureza_(natureza)
-        , Codigos_(std::move(codigos))
-        , SqlCode_(sqlCode)
+        : Mensagem_(std::move(mensagem)),
+          Utf8_(Mensagem_.toUtf8()),
+          Natureza_(natureza),
+          Codigos_(std::move(codigos)),
+          SqlCode_(sqlCode)
     {
     }
 
@@ -78,7 +78,8 @@ private:
 // else (the standard library's, a driver's) as its own description.
 inline QString Mensagem(const std::exception& e)
 {
-    if (auto* erro = dynamic_cast<const EErro*>(&e)) return erro->Mensagem();
+    if (auto* erro = dynamic_cast<const EErro*>(&e))
+        return erro->Mensagem();
     return QString::fromLocal8Bit(e.what());
 }
 

@@ -11,17 +11,22 @@ namespace {
 bool LeCampo(const QString& parte, int maxDigitos, int& valor)
 {
     const QString t = parte.trimmed();
-    if (t.isEmpty() || t.size() > maxDigitos) return false;
+    if (t.isEmpty() || t.size() > maxDigitos)
+        return false;
     for (QChar c : t) {
-        if (c < u'0' || c > u'9') return false;
+        if (c < u'0' || c > u'9')
+            return false;
     }
     valor = t.toInt();
     return true;
 }
 
-} // namespace
+}  // namespace
 
-TFormatos TFormatos::DoSistema() { return DoLocal(QLocale::system()); }
+TFormatos TFormatos::DoSistema()
+{
+    return DoLocal(QLocale::system());
+}
 
 TFormatos TFormatos::DoLocal(const QLocale& local)
 {
@@ -36,7 +41,8 @@ TFormatos TFormatos::DoLocal(const QLocale& local)
     f.SeparadorData = QChar('/');
     for (QChar c : curta) {
         if (!c.isLetter()) {
-            if (c == QChar('/') || c == QChar('.') || c == QChar('-')) f.SeparadorData = c;
+            if (c == QChar('/') || c == QChar('.') || c == QChar('-'))
+                f.SeparadorData = c;
             break;
         }
     }
@@ -44,7 +50,8 @@ TFormatos TFormatos::DoLocal(const QLocale& local)
     f.SeparadorHora = QChar(':');
     for (QChar c : hora) {
         if (!c.isLetter()) {
-            if (c == QChar(':') || c == QChar('.')) f.SeparadorHora = c;
+            if (c == QChar(':') || c == QChar('.'))
+                f.SeparadorHora = c;
             break;
         }
     }
@@ -66,13 +73,16 @@ QDate TFormatos::LeData(const QString& texto) const
     // The concentrator always writes its dates with "/", whatever this PC's
     // separator is: a fueling must not be refused for that.
     QString t = texto.trimmed();
-    if (SeparadorData != QChar('/') && !t.contains(SeparadorData)) t.replace(QChar('/'), SeparadorData);
+    if (SeparadorData != QChar('/') && !t.contains(SeparadorData))
+        t.replace(QChar('/'), SeparadorData);
     const QStringList partes = t.split(SeparadorData);
     int d = 0, m = 0, a = 0;
     if (partes.size() == 3 && LeCampo(partes[0], 2, d) && LeCampo(partes[1], 2, m) && LeCampo(partes[2], 4, a)) {
-        if (partes[2].trimmed().size() <= 2) a += (a < 50 ? 2000 : 1900);
+        if (partes[2].trimmed().size() <= 2)
+            a += (a < 50 ? 2000 : 1900);
         const QDate data(a, m, d);
-        if (data.isValid()) return data;
+        if (data.isValid())
+            return data;
     }
     throw EErro(QStringLiteral("'%1' is not a valid date").arg(texto));
 }
@@ -92,14 +102,16 @@ QTime TFormatos::LeHora(const QString& texto) const
     // The concentrator writes its times with ":" whatever this PC's
     // separator is, as it writes its dates with "/".
     QString t = texto.trimmed();
-    if (SeparadorHora != QChar(':') && !t.contains(SeparadorHora)) t.replace(QChar(':'), SeparadorHora);
+    if (SeparadorHora != QChar(':') && !t.contains(SeparadorHora))
+        t.replace(QChar(':'), SeparadorHora);
     const QStringList partes = t.split(SeparadorHora);
     if (partes.size() >= 2 && partes.size() <= 3) {
         bool ok = true;
         int v[3] = {0, 0, 0};
         for (int i = 0; i < partes.size(); ++i) ok = ok && LeCampo(partes[i], 2, v[i]);
         const QTime hora(v[0], v[1], v[2]);
-        if (ok && hora.isValid()) return hora;
+        if (ok && hora.isValid())
+            return hora;
     }
     throw EErro(QStringLiteral("'%1' is not a valid time").arg(texto));
 }
@@ -111,13 +123,16 @@ double TFormatos::LeNumero(const QString& texto) const
     static const QRegularExpression forma(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
     QString c = t;
     if (SeparadorDecimal != QChar('.')) {
-        if (c.contains(QChar('.'))) c = QString();  // a point is not this system's decimal separator
-        else c.replace(SeparadorDecimal, QChar('.'));
+        if (c.contains(QChar('.')))
+            c = QString();  // a point is not this system's decimal separator
+        else
+            c.replace(SeparadorDecimal, QChar('.'));
     }
     if (!c.isEmpty() && forma.match(c).hasMatch()) {
         bool ok = false;
         const double v = c.toDouble(&ok);
-        if (ok && std::isfinite(v)) return v;
+        if (ok && std::isfinite(v))
+            return v;
     }
     throw EErro(QStringLiteral("'%1' is not a valid floating point value").arg(texto));
 }
@@ -125,7 +140,8 @@ double TFormatos::LeNumero(const QString& texto) const
 QString TFormatos::FormatoGeral(double valor) const
 {
     QString t = QString::number(valor, 'g', 15);
-    if (t.contains(QChar('e'))) t = t.toUpper();
+    if (t.contains(QChar('e')))
+        t = t.toUpper();
     t.replace(QChar('.'), SeparadorDecimal);
     return t;
 }

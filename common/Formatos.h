@@ -22,11 +22,11 @@ struct TFormatos {
 
     // Short date format: dd/mm/yyyy with the date separator, both ways.
     QString FormataData(const QDate& data) const;
-    QDate LeData(const QString& texto) const;          // raises EErro when not a date
+    QDate LeData(const QString& texto) const;  // raises EErro when not a date
     // Long time format: hh:nn:ss with the time separator (eight characters).
     QString FormataHora(const QTime& hora) const;
-    QTime LeHora(const QString& texto) const;          // raises EErro when not a time
+    QTime LeHora(const QString& texto) const;  // raises EErro when not a time
     // Numbers written and read with the system's decimal separator.
-    double LeNumero(const QString& texto) const;       // raises EErro when not a number
-    QString FormatoGeral(double valor) const;          // up to 15 significant digits, no grouping
+    double LeNumero(const QString& texto) const;  // raises EErro when not a number
+    QString FormatoGeral(double valor) const;     // up to 15 significant digits, no grouping
 };

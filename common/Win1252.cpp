@@ -6,24 +6,25 @@ namespace {
 
 // 0x80-0x9F; zero where Windows-1252 defines no character.
 constexpr char16_t Tabela80[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 char Byte(char32_t c, Win1252::Indefinidos indefinidos)
 {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
     if (c <= 0x9F && Tabela80[c - 0x80] == 0 && indefinidos == Win1252::Indefinidos::Preservados)
         return static_cast<char>(c);
     for (int i = 0; i < 32; ++i) {
-        if (Tabela80[i] != 0 && Tabela80[i] == c) return static_cast<char>(0x80 + i);
+        if (Tabela80[i] != 0 && Tabela80[i] == c)
+            return static_cast<char>(0x80 + i);
     }
     return '?';
 }
 
-} // namespace
+}  // namespace
 
 namespace Win1252 {
 
@@ -53,4 +54,4 @@ QByteArray Codifica(const QString& texto, Indefinidos indefinidos)
     return bytes;
 }
 
-} // namespace Win1252
+}  // namespace Win1252

@@ -29,4 +29,4 @@ inline QString Decodifica(const QByteArray& dados, Indefinidos indefinidos = Ind
 // the undefined bytes become those bytes again.
 QByteArray Codifica(const QString& texto, Indefinidos indefinidos = Indefinidos::Interrogacao);
 
-} // namespace Win1252
+}  // namespace Win1252

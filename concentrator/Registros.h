@@ -27,7 +27,7 @@ void GravaTextoCurto(quint8* area, std::size_t tamanhoArea, const QString& texto
 constexpr double FatorDinheiro = 10000.0;
 qint64 DinheiroBruto(double valor);
 
-} // namespace Registros
+}  // namespace Registros
 
 // What both fueling record forms share, by name; each form places the
 // fields at its own offsets.
@@ -72,11 +72,11 @@ private:
 struct TAbastecimento : TCamposAbastecimento<TAbastecimento> {
     static constexpr std::size_t Tamanho = 144;
 
-    quint8 Flag;                // nonzero: a fueling is present
+    quint8 Flag;  // nonzero: a fueling is present
     quint8 NaoLido01[7];
-    qint64 ValorBruto;          // total value x 10000
-    double Litragem;            // litres
-    qint64 PrecoUnitBruto;      // unit price x 10000
+    qint64 ValorBruto;      // total value x 10000
+    double Litragem;        // litres
+    qint64 PrecoUnitBruto;  // unit price x 10000
     quint8 NaoLido20[9];
     quint8 Bico[3];
     quint8 Data[11];
@@ -84,7 +84,7 @@ struct TAbastecimento : TCamposAbastecimento<TAbastecimento> {
     quint8 NaoLido40[56];
     qint32 Id;
     quint8 NaoLido7C[4];
-    double Encerrante;          // nozzle totalizer after the fueling
+    double Encerrante;  // nozzle totalizer after the fueling
     quint8 NaoLido88[8];
 };
 
@@ -119,7 +119,7 @@ struct TAbastecimentoFid : TCamposAbastecimento<TAbastecimentoFid> {
 struct TLeituraEncerrante {
     static constexpr std::size_t Tamanho = 16;
 
-    quint8 Bico[8];             // length byte and up to 7 characters
+    quint8 Bico[8];  // length byte and up to 7 characters
     double Encerrante;
 
     QString TextoBico() const { return Registros::LeTextoCurto(Bico, sizeof Bico); }

@@ -20,7 +20,8 @@ QLibrary* Biblioteca(const QString& arquivo)
 {
     static auto* const carregadas = new QHash<QString, QLibrary*>();
     QLibrary*& biblioteca = (*carregadas)[arquivo];
-    if (!biblioteca) biblioteca = new QLibrary(arquivo);
+    if (!biblioteca)
+        biblioteca = new QLibrary(arquivo);
     return biblioteca;
 }
 
@@ -61,13 +62,14 @@ QString CodigoHex(const QString& bico)
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
     bool ok = false;
     const int valor = decimal.match(bico).hasMatch() ? bico.toInt(&ok, 10) : 0;
-    if (!ok) throw EErro(QStringLiteral("'%1' is not a valid integer value").arg(bico));
+    if (!ok)
+        throw EErro(QStringLiteral("'%1' is not a valid integer value").arg(bico));
     // A negative code is written as its 32-bit pattern, as the station's
     // other programs do.
     return QString::number(static_cast<quint32>(valor), 16).toUpper().rightJustified(2, QChar('0'));
 }
 
-} // namespace
+}  // namespace
 
 QString TTorvadanix::NomeBibliotecaPadrao()
 {
@@ -87,10 +89,10 @@ template <class F>
 F TTorvadanix::Funcao(QFunctionPointer referencia, const char* nome) const
 {
     if (!referencia) {
-        throw EErro(QStringLiteral("A função %1 da biblioteca do concentrador não está disponível "
-                                   "(biblioteca %2 não carregada ou sem esta função).")
-                        .arg(QLatin1String(nome), BibliotecaCarregada_.isEmpty() ? ArquivoBiblioteca
-                                                                                 : BibliotecaCarregada_));
+        throw EErro(
+            QStringLiteral("A função %1 da biblioteca do concentrador não está disponível "
+                           "(biblioteca %2 não carregada ou sem esta função).")
+                .arg(QLatin1String(nome), BibliotecaCarregada_.isEmpty() ? ArquivoBiblioteca : BibliotecaCarregada_));
     }
     return reinterpret_cast<F>(referencia);
 }
@@ -145,7 +147,8 @@ void TTorvadanix::GetLeStatus(QString& Status)
     QString texto;
     for (uint8_t codigo : buffer) {
         // An unknown code adds no letter: later letters move forward.
-        if (codigo < sizeof LetrasStatus - 1) texto.append(QLatin1Char(LetrasStatus[codigo]));
+        if (codigo < sizeof LetrasStatus - 1)
+            texto.append(QLatin1Char(LetrasStatus[codigo]));
     }
     Status = texto;
 }

@@ -37,13 +37,18 @@ QChar PrimeiroOu(const QString& texto, QChar padrao)
 QChar CaractereDaTecla(const QKeyEvent* evento)
 {
     switch (evento->key()) {
-    case Qt::Key_Backspace: return QChar(8);
+    case Qt::Key_Backspace:
+        return QChar(8);
     case Qt::Key_Return:
-    case Qt::Key_Enter: return QChar(13);
-    case Qt::Key_Escape: return QChar(27);
+    case Qt::Key_Enter:
+        return QChar(13);
+    case Qt::Key_Escape:
+        return QChar(27);
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return QChar();
-    default: break;
+    case Qt::Key_Backtab:
+        return QChar();
+    default:
+        break;
     }
     const bool ctrl = evento->modifiers() & Qt::ControlModifier;
     const bool alt = evento->modifiers() & Qt::AltModifier;
@@ -65,7 +70,7 @@ QChar CaractereDaTecla(const QKeyEvent* evento)
 
 constexpr char16_t CtrlC = 3, Backspace = 8, CtrlV = 22, CtrlX = 24;
 
-} // namespace
+}  // namespace
 
 TSeparadoresNumero TSeparadoresNumero::DoSistema()
 {
@@ -81,8 +86,7 @@ TNumEdit::TNumEdit(QWidget* pai) : QLineEdit(pai), FSeparadores(TSeparadoresNume
     Inicia();
 }
 
-TNumEdit::TNumEdit(const TSeparadoresNumero& separadores, QWidget* pai)
-    : QLineEdit(pai), FSeparadores(separadores)
+TNumEdit::TNumEdit(const TSeparadoresNumero& separadores, QWidget* pai) : QLineEdit(pai), FSeparadores(separadores)
 {
     Inicia();
 }
@@ -277,8 +281,8 @@ void TNumEdit::keyPressEvent(QKeyEvent* evento)
         QLineEdit::keyPressEvent(evento);
         return;
     }
-    QKeyEvent trocado(evento->type(), evento->key(), evento->modifiers(), QString(K),
-                      evento->isAutoRepeat(), ushort(evento->count()));
+    QKeyEvent trocado(evento->type(), evento->key(), evento->modifiers(), QString(K), evento->isAutoRepeat(),
+                      ushort(evento->count()));
     QLineEdit::keyPressEvent(&trocado);
 }
 
@@ -289,8 +293,8 @@ void TNumEdit::FilterKey(QChar& K)
     if (K == QLatin1Char(',') || K == QLatin1Char('.'))
         K = FSeparadores.Decimal;
     const char16_t c = K.unicode();
-    const bool permitida = c == CtrlC || c == Backspace || c == CtrlV || c == CtrlX || c == ','
-        || c == '-' || c == '.' || (c >= '0' && c <= '9') || K == FSeparadores.Decimal;
+    const bool permitida = c == CtrlC || c == Backspace || c == CtrlV || c == CtrlX || c == ',' || c == '-' || c == '.'
+                           || (c >= '0' && c <= '9') || K == FSeparadores.Decimal;
     if (!permitida) {
         Rejeita(K);
         return;
@@ -469,8 +473,8 @@ void TNumEdit::paintEvent(QPaintEvent* evento)
     const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &painel, this).marginsRemoved(textMargins());
     const QFontMetrics fm(font());
     const int altura = fm.height();
-    const QRect linha(r.x() + MargemHorizontal, r.y() + (r.height() - altura + 1) / 2,
-                      r.width() - 2 * MargemHorizontal, altura);
+    const QRect linha(r.x() + MargemHorizontal, r.y() + (r.height() - altura + 1) / 2, r.width() - 2 * MargemHorizontal,
+                      altura);
 
     p.setClipRect(r);
     p.fillRect(r, palette().color(QPalette::Active, QPalette::Base));

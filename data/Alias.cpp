@@ -11,14 +11,12 @@ QString Apara(const QString& s)
 {
     int inicio = 0;
     int fim = s.size();
-    while (inicio < fim && s.at(inicio).unicode() <= ' ')
-        ++inicio;
-    while (fim > inicio && s.at(fim - 1).unicode() <= ' ')
-        --fim;
+    while (inicio < fim && s.at(inicio).unicode() <= ' ') ++inicio;
+    while (fim > inicio && s.at(fim - 1).unicode() <= ' ') --fim;
     return s.mid(inicio, fim - inicio);
 }
 
-} // namespace
+}  // namespace
 
 QStringList TArmazemAliasArquivo::ParametrosDoAlias(const QString& nome) const
 {
@@ -29,9 +27,8 @@ QString CaminhoDoAlias(const TArmazemAlias& armazem, const QString& alias, int i
 {
     const QStringList linhas = armazem.ParametrosDoAlias(alias);
     QString texto;
-    for (const QString& linha : linhas)
-        texto += linha + QStringLiteral("\r\n");
-    const int p = texto.toUpper().indexOf(alias.toUpper()) + 1;   // 0 when absent
+    for (const QString& linha : linhas) texto += linha + QStringLiteral("\r\n");
+    const int p = texto.toUpper().indexOf(alias.toUpper()) + 1;  // 0 when absent
 
     if (linhas.isEmpty())
         throw EErro(QStringLiteral("O alias %1 não tem nenhum parâmetro").arg(alias));

@@ -35,8 +35,10 @@ QList<qint64> CodigosDe(const ISC_STATUS* s)
     QList<qint64> codigos;
     for (const ISC_STATUS* p = s; *p != isc_arg_end;) {
         const ISC_STATUS tipo = *p++;
-        if (tipo == isc_arg_warning) break;
-        if (tipo == isc_arg_gds) codigos.append(*p);
+        if (tipo == isc_arg_warning)
+            break;
+        if (tipo == isc_arg_gds)
+            codigos.append(*p);
         p += tipo == isc_arg_cstring ? 2 : 1;
     }
     return codigos;
@@ -51,10 +53,12 @@ EErro ErroDoCliente(const ISC_STATUS* status)
     const ISC_STATUS* p = status;
     while (fb_interpret(buffer, sizeof buffer, &p) > 0) {
         const QString linha = Win1252::Decodifica(buffer, qsizetype(std::strlen(buffer))).trimmed();
-        if (!linha.isEmpty()) linhas.append(linha);
+        if (!linha.isEmpty())
+            linhas.append(linha);
     }
     QString texto = linhas.join(QStringLiteral(" - "));
-    if (texto.isEmpty()) texto = QStringLiteral("Erro desconhecido do banco de dados");
+    if (texto.isEmpty())
+        texto = QStringLiteral("Erro desconhecido do banco de dados");
     const QList<qint64> codigos = CodigosDe(status);
     return EErro(texto, TConexao::Classifica(codigos), codigos, int(isc_sqlcode(status)));
 }
@@ -76,7 +80,8 @@ struct TDescritor {
         std::free(Da);
         n = std::max(n, 1);
         Da = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(n)));
-        if (!Da) throw std::bad_alloc();
+        if (!Da)
+            throw std::bad_alloc();
         Da->version = SQLDA_VERSION1;
         Da->sqln = ISC_SHORT(n);
     }
@@ -87,22 +92,35 @@ struct TDescritor {
 int TamanhoDoDado(const XSQLVAR& v)
 {
     switch (v.sqltype & ~1) {
-    case SQL_VARYING: return v.sqllen + 2;
-    case SQL_TEXT: return v.sqllen;
-    case SQL_SHORT: return sizeof(ISC_SHORT);
-    case SQL_LONG: return sizeof(ISC_LONG);
-    case SQL_INT64: return sizeof(ISC_INT64);
-    case SQL_FLOAT: return sizeof(float);
+    case SQL_VARYING:
+        return v.sqllen + 2;
+    case SQL_TEXT:
+        return v.sqllen;
+    case SQL_SHORT:
+        return sizeof(ISC_SHORT);
+    case SQL_LONG:
+        return sizeof(ISC_LONG);
+    case SQL_INT64:
+        return sizeof(ISC_INT64);
+    case SQL_FLOAT:
+        return sizeof(float);
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return sizeof(double);
-    case SQL_TIMESTAMP: return sizeof(ISC_TIMESTAMP);
-    case SQL_TYPE_DATE: return sizeof(ISC_DATE);
-    case SQL_TYPE_TIME: return sizeof(ISC_TIME);
+    case SQL_D_FLOAT:
+        return sizeof(double);
+    case SQL_TIMESTAMP:
+        return sizeof(ISC_TIMESTAMP);
+    case SQL_TYPE_DATE:
+        return sizeof(ISC_DATE);
+    case SQL_TYPE_TIME:
+        return sizeof(ISC_TIME);
     case SQL_BLOB:
     case SQL_ARRAY:
-    case SQL_QUAD: return sizeof(ISC_QUAD);
-    case SQL_BOOLEAN: return 1;
-    default: return std::max<int>(v.sqllen, 8);
+    case SQL_QUAD:
+        return sizeof(ISC_QUAD);
+    case SQL_BOOLEAN:
+        return 1;
+    default:
+        return std::max<int>(v.sqllen, 8);
     }
 }
 
@@ -110,17 +128,26 @@ QMetaType TipoDe(const XSQLVAR& v)
 {
     switch (v.sqltype & ~1) {
     case SQL_SHORT:
-    case SQL_LONG: return v.sqlscale < 0 ? QMetaType::fromType<double>() : QMetaType::fromType<int>();
-    case SQL_INT64: return v.sqlscale < 0 ? QMetaType::fromType<double>() : QMetaType::fromType<qlonglong>();
+    case SQL_LONG:
+        return v.sqlscale < 0 ? QMetaType::fromType<double>() : QMetaType::fromType<int>();
+    case SQL_INT64:
+        return v.sqlscale < 0 ? QMetaType::fromType<double>() : QMetaType::fromType<qlonglong>();
     case SQL_FLOAT:
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return QMetaType::fromType<double>();
-    case SQL_TIMESTAMP: return QMetaType::fromType<QDateTime>();
-    case SQL_TYPE_DATE: return QMetaType::fromType<QDate>();
-    case SQL_TYPE_TIME: return QMetaType::fromType<QTime>();
-    case SQL_BOOLEAN: return QMetaType::fromType<bool>();
-    case SQL_BLOB: return v.sqlsubtype == 1 ? QMetaType::fromType<QString>() : QMetaType::fromType<QByteArray>();
-    default: return QMetaType::fromType<QString>();
+    case SQL_D_FLOAT:
+        return QMetaType::fromType<double>();
+    case SQL_TIMESTAMP:
+        return QMetaType::fromType<QDateTime>();
+    case SQL_TYPE_DATE:
+        return QMetaType::fromType<QDate>();
+    case SQL_TYPE_TIME:
+        return QMetaType::fromType<QTime>();
+    case SQL_BOOLEAN:
+        return QMetaType::fromType<bool>();
+    case SQL_BLOB:
+        return v.sqlsubtype == 1 ? QMetaType::fromType<QString>() : QMetaType::fromType<QByteArray>();
+    default:
+        return QMetaType::fromType<QString>();
     }
 }
 
@@ -149,22 +176,20 @@ ISC_TIMESTAMP CarimboDe(const QDate& data, const QTime& hora)
 
 struct TComando {
     isc_stmt_handle H = 0;
-    int Tipo = 0;   // isc_info_sql_stmt_*
+    int Tipo = 0;  // isc_info_sql_stmt_*
     TDescritor Entrada;
     TDescritor Saida;
     QStringList Campos;
     QList<QMetaType> Tipos;
 
-    bool RetornaLinhas() const
-    {
-        return Tipo == isc_info_sql_stmt_select || Tipo == isc_info_sql_stmt_select_for_upd;
-    }
+    bool RetornaLinhas() const { return Tipo == isc_info_sql_stmt_select || Tipo == isc_info_sql_stmt_select_for_upd; }
     bool SomenteLeitura() const { return Tipo == isc_info_sql_stmt_select; }
 };
 
 void Libera(isc_stmt_handle& h)
 {
-    if (!h) return;
+    if (!h)
+        return;
     ISC_STATUS_ARRAY s;
     isc_dsql_free_statement(s, &h, DSQL_drop);
     // A statement of an attachment that is gone cannot be dropped; the
@@ -177,7 +202,7 @@ int InfoInteiro(const char* p, int n)
     return int(isc_vax_integer(p, short(n)));
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -196,11 +221,7 @@ struct TConexao::TCliente {
     }
 };
 
-TConexao::TConexao(QObject* dono)
-    : QObject(dono)
-    , C_(std::make_unique<TCliente>())
-{
-}
+TConexao::TConexao(QObject* dono) : QObject(dono), C_(std::make_unique<TCliente>()) {}
 
 TConexao::~TConexao()
 {
@@ -213,41 +234,49 @@ TConexao::~TConexao()
 
 TNaturezaErro TConexao::Classifica(const QList<qint64>& codigos)
 {
-    if (codigos.isEmpty()) return TNaturezaErro::Outra;
+    if (codigos.isEmpty())
+        return TNaturezaErro::Outra;
     // A server that crashed or a network that dropped: a statement sent again
     // later on a new connection may well succeed.
     static const qint64 Rede[] = {
-        isc_network_error,   isc_net_read_err,     isc_net_write_err,         isc_net_connect_err,
-        isc_net_connect_listen_err, isc_lost_db_connection, isc_conn_lost,    isc_att_shutdown,
-        isc_connect_reject,  isc_net_server_shutdown, isc_net_lookup_err,
+        isc_network_error,          isc_net_read_err,        isc_net_write_err,  isc_net_connect_err,
+        isc_net_connect_listen_err, isc_lost_db_connection,  isc_conn_lost,      isc_att_shutdown,
+        isc_connect_reject,         isc_net_server_shutdown, isc_net_lookup_err,
     };
     static const qint64 Bloqueios[] = {
-        isc_lock_conflict, isc_lock_timeout, isc_deadlock, isc_update_conflict,
+        isc_lock_conflict,
+        isc_lock_timeout,
+        isc_deadlock,
+        isc_update_conflict,
     };
     for (qint64 c : codigos)
         for (qint64 r : Rede)
-            if (c == r) return TNaturezaErro::Inacessivel;
+            if (c == r)
+                return TNaturezaErro::Inacessivel;
     for (qint64 c : codigos)
         for (qint64 b : Bloqueios)
-            if (c == b) return TNaturezaErro::Bloqueio;
+            if (c == b)
+                return TNaturezaErro::Bloqueio;
     return TNaturezaErro::Recusa;
 }
 
 bool TConexao::FalhaDeArmazenamento(const EErro& erro)
 {
     static const qint64 Arquivos[] = {
-        isc_io_error, isc_io_read_err, isc_io_write_err, isc_io_create_err, isc_io_open_err, isc_io_close_err,
-        isc_io_access_err, isc_sys_request,
+        isc_io_error,    isc_io_read_err,  isc_io_write_err,  isc_io_create_err,
+        isc_io_open_err, isc_io_close_err, isc_io_access_err, isc_sys_request,
     };
     for (qint64 c : erro.Codigos())
         for (qint64 a : Arquivos)
-            if (c == a) return true;
+            if (c == a)
+                return true;
     return false;
 }
 
 void TConexao::Falha(const EErro& erro)
 {
-    if (FalhaDeConexao(erro)) Perdida_ = true;
+    if (FalhaDeConexao(erro))
+        Perdida_ = true;
     throw erro;
 }
 
@@ -266,7 +295,8 @@ void TConexao::Reconecta()
 
 void TConexao::Abre()
 {
-    if (C_->Db) return;
+    if (C_->Db)
+        return;
     const QByteArray banco = Params.Valor(QStringLiteral("DataBase")).toLocal8Bit();
     const QByteArray usuario = Win1252::Codifica(Params.Valor(QStringLiteral("User_Name")), Bytes);
     const QByteArray senha = Win1252::Codifica(Params.Valor(QStringLiteral("Password")), Bytes);
@@ -274,7 +304,8 @@ void TConexao::Abre()
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));
     auto texto = [&](char item, const QByteArray& valor) {
-        if (valor.isEmpty()) return;
+        if (valor.isEmpty())
+            return;
         dpb.append(item);
         dpb.append(char(std::min<qsizetype>(valor.size(), 255)));
         dpb.append(valor.left(255));
@@ -310,11 +341,13 @@ void TConexao::Abre()
 void TConexao::Fecha()
 {
     ISC_STATUS_ARRAY s;
-    if (C_->Tr) isc_rollback_transaction(s, &C_->Tr);
+    if (C_->Tr)
+        isc_rollback_transaction(s, &C_->Tr);
     C_->Tr = 0;
     Transacoes_ = 0;
     C_->EsqueceComandos();
-    if (C_->Db) isc_detach_database(s, &C_->Db);
+    if (C_->Db)
+        isc_detach_database(s, &C_->Db);
     // Whatever the client answered, this handle is done with.
     C_->Db = 0;
 }
@@ -374,7 +407,8 @@ void TConexao::TerminaNoCliente(bool confirma)
 
 void TConexao::Inicia()
 {
-    if (Transacoes_ > 0) throw EErro(QStringLiteral("Já existe uma transação ativa"));
+    if (Transacoes_ > 0)
+        throw EErro(QStringLiteral("Já existe uma transação ativa"));
     Abre();
     IniciaNoCliente(false);
     Transacoes_ = 1;
@@ -382,14 +416,16 @@ void TConexao::Inicia()
 
 void TConexao::Confirma()
 {
-    if (Transacoes_ == 0) throw EErro(QStringLiteral("Nenhuma transação ativa"));
+    if (Transacoes_ == 0)
+        throw EErro(QStringLiteral("Nenhuma transação ativa"));
     Transacoes_ = 0;
     TerminaNoCliente(true);
 }
 
 void TConexao::Cancela()
 {
-    if (Transacoes_ == 0) throw EErro(QStringLiteral("Nenhuma transação ativa"));
+    if (Transacoes_ == 0)
+        throw EErro(QStringLiteral("Nenhuma transação ativa"));
     Transacoes_ = 0;
     TerminaNoCliente(false);
 }
@@ -401,24 +437,29 @@ std::unique_ptr<TComando> Prepara(isc_db_handle& db, isc_tr_handle& tr, const QS
 {
     auto c = std::make_unique<TComando>();
     ISC_STATUS_ARRAY s;
-    if (isc_dsql_allocate_statement(s, &db, &c->H)) throw ErroDoCliente(s);
+    if (isc_dsql_allocate_statement(s, &db, &c->H))
+        throw ErroDoCliente(s);
     try {
         const QByteArray texto = Win1252::Codifica(sql, Bytes);
         if (isc_dsql_prepare(s, &tr, &c->H, ISC_USHORT(texto.size()), texto.constData(), Dialeto, c->Saida.Da))
             throw ErroDoCliente(s);
         if (c->Saida.Da->sqld > c->Saida.Da->sqln) {
             c->Saida.Aloca(c->Saida.Da->sqld);
-            if (isc_dsql_describe(s, &c->H, SQLDA_VERSION1, c->Saida.Da)) throw ErroDoCliente(s);
+            if (isc_dsql_describe(s, &c->H, SQLDA_VERSION1, c->Saida.Da))
+                throw ErroDoCliente(s);
         }
-        if (isc_dsql_describe_bind(s, &c->H, SQLDA_VERSION1, c->Entrada.Da)) throw ErroDoCliente(s);
+        if (isc_dsql_describe_bind(s, &c->H, SQLDA_VERSION1, c->Entrada.Da))
+            throw ErroDoCliente(s);
         if (c->Entrada.Da->sqld > c->Entrada.Da->sqln) {
             c->Entrada.Aloca(c->Entrada.Da->sqld);
-            if (isc_dsql_describe_bind(s, &c->H, SQLDA_VERSION1, c->Entrada.Da)) throw ErroDoCliente(s);
+            if (isc_dsql_describe_bind(s, &c->H, SQLDA_VERSION1, c->Entrada.Da))
+                throw ErroDoCliente(s);
         }
 
         const char item[] = {isc_info_sql_stmt_type};
         char info[32];
-        if (isc_dsql_sql_info(s, &c->H, sizeof item, item, sizeof info, info)) throw ErroDoCliente(s);
+        if (isc_dsql_sql_info(s, &c->H, sizeof item, item, sizeof info, info))
+            throw ErroDoCliente(s);
         if (info[0] == isc_info_sql_stmt_type) {
             const int n = InfoInteiro(info + 1, 2);
             c->Tipo = InfoInteiro(info + 3, n);
@@ -447,7 +488,8 @@ QByteArray LeBlob(isc_db_handle& db, isc_tr_handle& tr, ISC_QUAD id)
 {
     ISC_STATUS_ARRAY s;
     isc_blob_handle b = 0;
-    if (isc_open_blob2(s, &db, &tr, &b, &id, 0, nullptr)) throw ErroDoCliente(s);
+    if (isc_open_blob2(s, &db, &tr, &b, &id, 0, nullptr))
+        throw ErroDoCliente(s);
     QByteArray dados;
     char pedaco[8192];
     for (;;) {
@@ -457,7 +499,8 @@ QByteArray LeBlob(isc_db_handle& db, isc_tr_handle& tr, ISC_QUAD id)
             dados.append(pedaco, lidos);
             continue;
         }
-        if (r == isc_segstr_eof) break;
+        if (r == isc_segstr_eof)
+            break;
         ISC_STATUS_ARRAY s2;
         isc_close_blob(s2, &b);
         throw ErroDoCliente(s);
@@ -468,10 +511,12 @@ QByteArray LeBlob(isc_db_handle& db, isc_tr_handle& tr, ISC_QUAD id)
 
 QVariant ValorDe(const XSQLVAR& v, const QMetaType& tipo, isc_db_handle& db, isc_tr_handle& tr)
 {
-    if ((v.sqltype & 1) && *v.sqlind < 0) return QVariant(tipo);
+    if ((v.sqltype & 1) && *v.sqlind < 0)
+        return QVariant(tipo);
     const char* d = v.sqldata;
     switch (v.sqltype & ~1) {
-    case SQL_TEXT: return Win1252::Decodifica(d, v.sqllen, Bytes);
+    case SQL_TEXT:
+        return Win1252::Decodifica(d, v.sqllen, Bytes);
     case SQL_VARYING: {
         ISC_SHORT n;
         std::memcpy(&n, d, sizeof n);
@@ -518,12 +563,14 @@ QVariant ValorDe(const XSQLVAR& v, const QMetaType& tipo, isc_db_handle& db, isc
         std::memcpy(&x, d, sizeof x);
         return QTime::fromMSecsSinceStartOfDay(int(x / 10));
     }
-    case SQL_BOOLEAN: return bool(*d);
+    case SQL_BOOLEAN:
+        return bool(*d);
     case SQL_BLOB: {
         ISC_QUAD id;
         std::memcpy(&id, d, sizeof id);
         const QByteArray dados = LeBlob(db, tr, id);
-        if (v.sqlsubtype == 1) return Win1252::Decodifica(dados, Bytes);
+        if (v.sqlsubtype == 1)
+            return Win1252::Decodifica(dados, Bytes);
         return dados;
     }
     default:
@@ -548,7 +595,8 @@ void Liga(TDescritor& entrada, const QVariantList& valores)
         v.sqlind = &entrada.Indicadores[i];
         auto dado = [&](const void* origem, int tamanho) {
             entrada.Dados.emplace_back(new char[std::max(tamanho, 1)]);
-            if (tamanho) std::memcpy(entrada.Dados.back().get(), origem, size_t(tamanho));
+            if (tamanho)
+                std::memcpy(entrada.Dados.back().get(), origem, size_t(tamanho));
             v.sqldata = entrada.Dados.back().get();
         };
         v.sqlscale = 0;
@@ -595,9 +643,10 @@ void Liga(TDescritor& entrada, const QVariantList& valores)
         }
         case QMetaType::QDate:
         case QMetaType::QDateTime: {
-            const QDateTime dh = valor.typeId() == QMetaType::QDate ? QDateTime(valor.toDate(), QTime(0, 0))
-                                                                    : valor.toDateTime();
-            if (!dh.isValid()) throw EErro(QStringLiteral("Data inválida no parâmetro %1").arg(i + 1));
+            const QDateTime dh =
+                valor.typeId() == QMetaType::QDate ? QDateTime(valor.toDate(), QTime(0, 0)) : valor.toDateTime();
+            if (!dh.isValid())
+                throw EErro(QStringLiteral("Data inválida no parâmetro %1").arg(i + 1));
             const ISC_TIMESTAMP t = CarimboDe(dh.date(), dh.time());
             v.sqltype = SQL_TIMESTAMP | 1;
             v.sqllen = sizeof t;
@@ -605,10 +654,12 @@ void Liga(TDescritor& entrada, const QVariantList& valores)
             break;
         }
         default: {
-            const QString texto = valor.typeId() == QMetaType::QTime ? valor.toTime().toString(QStringLiteral("HH:mm:ss"))
-                                                                    : valor.toString();
+            const QString texto = valor.typeId() == QMetaType::QTime
+                                      ? valor.toTime().toString(QStringLiteral("HH:mm:ss"))
+                                      : valor.toString();
             const QByteArray bytes = Win1252::Codifica(texto, Bytes);
-            if (bytes.size() > 32765) throw EErro(QStringLiteral("Texto longo demais no parâmetro %1").arg(i + 1));
+            if (bytes.size() > 32765)
+                throw EErro(QStringLiteral("Texto longo demais no parâmetro %1").arg(i + 1));
             QByteArray variavel(2 + bytes.size(), Qt::Uninitialized);
             const ISC_SHORT n = ISC_SHORT(bytes.size());
             std::memcpy(variavel.data(), &n, 2);
@@ -628,8 +679,10 @@ int Afetadas(isc_stmt_handle& h)
     ISC_STATUS_ARRAY s;
     const char item[] = {isc_info_sql_records};
     char info[64];
-    if (isc_dsql_sql_info(s, &h, sizeof item, item, sizeof info, info)) throw ErroDoCliente(s);
-    if (info[0] != isc_info_sql_records) return 0;
+    if (isc_dsql_sql_info(s, &h, sizeof item, item, sizeof info, info))
+        throw ErroDoCliente(s);
+    if (info[0] != isc_info_sql_records)
+        return 0;
     int total = 0;
     const char* p = info + 3;
     while (*p != isc_info_end && p < info + sizeof info - 3) {
@@ -638,14 +691,13 @@ int Afetadas(isc_stmt_handle& h)
         p += 2;
         const int valor = InfoInteiro(p, n);
         p += n;
-        if (tipo == isc_info_req_insert_count || tipo == isc_info_req_update_count
-            || tipo == isc_info_req_delete_count)
+        if (tipo == isc_info_req_insert_count || tipo == isc_info_req_update_count || tipo == isc_info_req_delete_count)
             total += valor;
     }
     return total;
 }
 
-} // namespace
+}  // namespace
 
 TConexao::TResultado TConexao::Executa(const QString& sql, const QVariantList& valores)
 {
@@ -663,7 +715,8 @@ TConexao::TResultado TConexao::Executa(const QString& sql, const QVariantList& v
         // plain query needs no write access, which costs the server less.
         // A statement seen for the first time is prepared in a read-only
         // transaction too, and only one that writes gets another.
-        if (propria) IniciaNoCliente(!c || c->SomenteLeitura());
+        if (propria)
+            IniciaNoCliente(!c || c->SomenteLeitura());
         try {
             if (!c) {
                 auto novo = Prepara(C_->Db, C_->Tr, sql);
@@ -684,12 +737,15 @@ TConexao::TResultado TConexao::Executa(const QString& sql, const QVariantList& v
             ISC_STATUS_ARRAY s;
             r.RetornaLinhas = c->RetornaLinhas() || (c->Tipo == isc_info_sql_stmt_exec_procedure && c->Saida.N() > 0);
             if (c->RetornaLinhas()) {
-                if (isc_dsql_execute(s, &C_->Tr, &c->H, SQLDA_VERSION1, c->Entrada.Da)) throw ErroDoCliente(s);
+                if (isc_dsql_execute(s, &C_->Tr, &c->H, SQLDA_VERSION1, c->Entrada.Da))
+                    throw ErroDoCliente(s);
                 try {
                     for (;;) {
                         const ISC_STATUS f = isc_dsql_fetch(s, &c->H, SQLDA_VERSION1, c->Saida.Da);
-                        if (f == 100) break;
-                        if (f) throw ErroDoCliente(s);
+                        if (f == 100)
+                            break;
+                        if (f)
+                            throw ErroDoCliente(s);
                         QVariantList linha;
                         linha.reserve(c->Saida.N());
                         for (int i = 0; i < c->Saida.N(); ++i)
@@ -701,7 +757,8 @@ TConexao::TResultado TConexao::Executa(const QString& sql, const QVariantList& v
                     isc_dsql_free_statement(s2, &c->H, DSQL_close);
                     throw;
                 }
-                if (isc_dsql_free_statement(s, &c->H, DSQL_close)) throw ErroDoCliente(s);
+                if (isc_dsql_free_statement(s, &c->H, DSQL_close))
+                    throw ErroDoCliente(s);
             } else if (r.RetornaLinhas) {
                 if (isc_dsql_execute2(s, &C_->Tr, &c->H, SQLDA_VERSION1, c->Entrada.Da, c->Saida.Da))
                     throw ErroDoCliente(s);
@@ -710,7 +767,8 @@ TConexao::TResultado TConexao::Executa(const QString& sql, const QVariantList& v
                     linha.append(ValorDe(c->Saida.Var(i), c->Tipos.at(i), C_->Db, C_->Tr));
                 r.Linhas.append(std::move(linha));
             } else {
-                if (isc_dsql_execute(s, &C_->Tr, &c->H, SQLDA_VERSION1, c->Entrada.Da)) throw ErroDoCliente(s);
+                if (isc_dsql_execute(s, &C_->Tr, &c->H, SQLDA_VERSION1, c->Entrada.Da))
+                    throw ErroDoCliente(s);
                 r.Afetadas = Afetadas(c->H);
             }
             r.Campos = c->Campos;
@@ -723,7 +781,8 @@ TConexao::TResultado TConexao::Executa(const QString& sql, const QVariantList& v
             }
             throw;
         }
-        if (propria) TerminaNoCliente(true);
+        if (propria)
+            TerminaNoCliente(true);
     } catch (const EErro& e) {
         Falha(e);
     }

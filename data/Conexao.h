@@ -90,7 +90,7 @@ public:
         QStringList Campos;
         QList<QMetaType> Tipos;
         QList<QVariantList> Linhas;
-        int Afetadas = 0;   // rows inserted, updated or deleted
+        int Afetadas = 0;  // rows inserted, updated or deleted
     };
     TResultado Executa(const QString& sql, const QVariantList& valores);
 

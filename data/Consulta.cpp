@@ -4,7 +4,6 @@
 #include "Erro.h"
 #include "Formatos.h"
 
-
 namespace {
 
 bool InicioDeNome(QChar c)
@@ -55,8 +54,7 @@ QString Posicional(const QString& sql, QStringList* nomes)
             i = j;
         } else if (c == QLatin1Char(':') && i + 1 < n && InicioDeNome(sql.at(i + 1))) {
             int j = i + 1;
-            while (j < n && ParteDeNome(sql.at(j)))
-                ++j;
+            while (j < n && ParteDeNome(sql.at(j))) ++j;
             nomes->append(sql.mid(i + 1, j - i - 1));
             saida += QLatin1Char('?');
             i = j;
@@ -75,12 +73,9 @@ bool MesmoValor(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
-} // namespace
+}  // namespace
 
-TConsulta::TConsulta(QObject* dono)
-    : QObject(dono)
-{
-}
+TConsulta::TConsulta(QObject* dono) : QObject(dono) {}
 
 TConsulta::~TConsulta() = default;
 
@@ -262,9 +257,8 @@ bool TConsulta::Localiza(const QString& campo, const QVariant& valor)
     const int c = IndiceDoCampo(campo);
     for (int i = 0; i < Linhas_.size(); ++i) {
         const QVariant& v = Linhas_.at(i).Valores.at(c);
-        const bool igual = valor.typeId() == QMetaType::QString
-                               ? (!v.isNull() && v.toString() == valor.toString())
-                               : MesmoValor(v, valor);
+        const bool igual = valor.typeId() == QMetaType::QString ? (!v.isNull() && v.toString() == valor.toString())
+                                                                : MesmoValor(v, valor);
         if (igual) {
             Atual_ = i;
             Eof_ = false;
@@ -291,8 +285,7 @@ void TConsulta::Insere()
     if (Estado_ != Estado::Navegando)
         Posta();
     TLinha linha;
-    for (const QMetaType& tipo : Tipos_)
-        linha.Valores.append(QVariant(tipo));
+    for (const QMetaType& tipo : Tipos_) linha.Valores.append(QVariant(tipo));
     linha.Originais = linha.Valores;
     linha.Estado = Situacao::Inserida;
     Linhas_.append(linha);
@@ -377,8 +370,7 @@ void TConsulta::CancelaEdicao()
 int TConsulta::AtualizacoesPendentes() const
 {
     int n = 0;
-    for (const TLinha& l : Linhas_)
-        n += l.Estado != Situacao::Lida ? 1 : 0;
+    for (const TLinha& l : Linhas_) n += l.Estado != Situacao::Lida ? 1 : 0;
     return n;
 }
 
@@ -427,7 +419,8 @@ void TConsulta::AplicaAtualizacoes(const QString& tabela)
                     valores.append(linha.Valores.at(c));
                 }
                 if (colunas.isEmpty())
-                    throw EErro(QStringLiteral("O registro novo da consulta %1 não tem nenhum valor").arg(objectName()));
+                    throw EErro(
+                        QStringLiteral("O registro novo da consulta %1 não tem nenhum valor").arg(objectName()));
                 texto = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(tabela, colunas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
             } else {
@@ -447,12 +440,15 @@ void TConsulta::AplicaAtualizacoes(const QString& tabela)
                         valores.append(original);
                     }
                 }
-                texto = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(tabela, atribuicoes.join(QStringLiteral(", ")), condicoes.join(QStringLiteral(" AND ")));
+                texto =
+                    QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                        .arg(tabela, atribuicoes.join(QStringLiteral(", ")), condicoes.join(QStringLiteral(" AND ")));
             }
             const int afetadas = Conexao_->Executa(texto, valores).Afetadas;
             if (afetadas == 0)
-                throw EErro(QStringLiteral("O registro da tabela %1 não foi encontrado ou foi alterado por outro usuário").arg(tabela));
+                throw EErro(
+                    QStringLiteral("O registro da tabela %1 não foi encontrado ou foi alterado por outro usuário")
+                        .arg(tabela));
             if (afetadas > 1)
                 throw EErro(QStringLiteral("A atualização da tabela %1 alterou mais de um registro").arg(tabela));
         } catch (...) {

@@ -64,7 +64,7 @@ public:
     void Primeiro();
     void Proximo();
     int RecordCount() const { return Linhas_.size(); }
-    int Registro() const { return Atual_; }   // 0-based; -1 when empty
+    int Registro() const { return Atual_; }  // 0-based; -1 when empty
     QStringList Campos() const { return Campos_; }
     // Value of a column on the current row (null when there is no row);
     // raises when the dataset is closed or has no such column.
@@ -76,7 +76,7 @@ public:
     // Cached edits of the current row. Edita/Insere start, DefineCampo sets
     // values, Posta keeps the change in the cache, CancelaEdicao drops it.
     void Edita();
-    void Insere();   // a new row at the end, every column null
+    void Insere();  // a new row at the end, every column null
     void DefineCampo(const QString& nome, const QVariant& valor);
     // A text converted by the column's own type with the station's regional
     // formats (numbers with its decimal separator, dates dd/mm/yyyy); an
@@ -108,7 +108,7 @@ private:
     enum class Estado { Navegando, Editando, Inserindo };
 
     void ExigeAtiva() const;
-    int IndiceDoCampo(const QString& nome) const;   // raises when absent
+    int IndiceDoCampo(const QString& nome) const;  // raises when absent
     // The text as sent ("?" marks) and its values in order.
     QString Prepara(QVariantList& valores);
     void GaranteConexao();

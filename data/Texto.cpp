@@ -9,7 +9,10 @@
 
 namespace {
 
-bool EhBrancoOuControle(QChar c) { return c.unicode() <= 32; }
+bool EhBrancoOuControle(QChar c)
+{
+    return c.unicode() <= 32;
+}
 
 QString TiraBrancos(const QString& s)
 {
@@ -19,15 +22,18 @@ QString TiraBrancos(const QString& s)
     return s.mid(ini, fim - ini);
 }
 
-bool EhPosicao(QChar c) { return c == u'0' || c == u'#' || c == u'.' || c == u','; }
+bool EhPosicao(QChar c)
+{
+    return c == u'0' || c == u'#' || c == u'.' || c == u',';
+}
 
 // What a mask asks for, read once per call.
 struct TMascara {
     QString Prefixo, Sufixo;
     bool Agrupa = false;
-    int InteirosMinimos = 0;   // integer positions from the first "0" on
-    int Decimais = 0;          // all decimal positions
-    int DecimaisMinimos = 0;   // decimal positions up to the last "0"
+    int InteirosMinimos = 0;  // integer positions from the first "0" on
+    int Decimais = 0;         // all decimal positions
+    int DecimaisMinimos = 0;  // decimal positions up to the last "0"
     bool TemDigito = false;
 };
 
@@ -37,11 +43,13 @@ TMascara LeMascara(const QString& mascara)
     qsizetype primeira = -1, ultima = -1;
     for (qsizetype i = 0; i < mascara.size(); ++i) {
         if (EhPosicao(mascara.at(i))) {
-            if (primeira < 0) primeira = i;
+            if (primeira < 0)
+                primeira = i;
             ultima = i;
         }
     }
-    if (primeira < 0) return m;
+    if (primeira < 0)
+        return m;
     m.Prefixo = mascara.left(primeira);
     m.Sufixo = mascara.mid(ultima + 1);
 
@@ -52,16 +60,20 @@ TMascara LeMascara(const QString& mascara)
         if (c == u'.') {
             naFracao = true;
         } else if (c == u',') {
-            if (!naFracao) m.Agrupa = true;
+            if (!naFracao)
+                m.Agrupa = true;
         } else if (c == u'0' || c == u'#') {
             m.TemDigito = true;
             if (naFracao) {
                 ++posFracao;
                 m.Decimais = posFracao;
-                if (c == u'0') m.DecimaisMinimos = posFracao;
+                if (c == u'0')
+                    m.DecimaisMinimos = posFracao;
             } else {
-                if (c == u'0') achouZero = true;
-                if (achouZero) ++m.InteirosMinimos;
+                if (c == u'0')
+                    achouZero = true;
+                if (achouZero)
+                    ++m.InteirosMinimos;
             }
         }
     }
@@ -81,35 +93,44 @@ QString Agrupa(const QString& digitos, QChar separador)
     r.reserve(digitos.size() + digitos.size() / 3);
     const qsizetype n = digitos.size();
     for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) r.append(separador);
+        if (i > 0 && (n - i) % 3 == 0)
+            r.append(separador);
         r.append(digitos.at(i));
     }
     return r;
 }
 
-} // namespace
+}  // namespace
 
-QString Espacos(int n) { return n > 0 ? QString(n, u' ') : QString(); }
+QString Espacos(int n)
+{
+    return n > 0 ? QString(n, u' ') : QString();
+}
 
 QString AlinhaDireita(const QString& s, int n)
 {
-    if (n <= 0) return s;
-    if (s.size() >= n) return s.right(n);
+    if (n <= 0)
+        return s;
+    if (s.size() >= n)
+        return s.right(n);
     return Espacos(n - int(s.size())) + s;
 }
 
 QString ZerosEsquerda(const QString& s, int w)
 {
     QString r = TiraBrancos(s);
-    if (r.size() > w) r = AlinhaDireita(r, w);
-    if (r.size() < w) r.prepend(QString(w - r.size(), u'0'));
+    if (r.size() > w)
+        r = AlinhaDireita(r, w);
+    if (r.size() < w)
+        r.prepend(QString(w - r.size(), u'0'));
     return r;
 }
 
 QString PreencheTexto(const QString& s, const QString& preenchimento, int largura, bool aEsquerda)
 {
     const qsizetype d = largura - s.size();
-    if (d <= 0) return s;
+    if (d <= 0)
+        return s;
     const QString enchimento = preenchimento.repeated(d);
     return aEsquerda ? enchimento + s : s + enchimento;
 }
@@ -117,26 +138,32 @@ QString PreencheTexto(const QString& s, const QString& preenchimento, int largur
 QString FormataMascara(const QString& mascara, double valor, const TFormatos& f)
 {
     const TMascara m = LeMascara(mascara);
-    if (!m.TemDigito) return f.FormatoGeral(valor);
-    if (std::isnan(valor)) return QStringLiteral("NAN");
-    if (std::isinf(valor)) return valor < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (!m.TemDigito)
+        return f.FormatoGeral(valor);
+    if (std::isnan(valor))
+        return QStringLiteral("NAN");
+    if (std::isinf(valor))
+        return valor < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 
     QString escalados = DigitosEscalados(std::fabs(valor), m.Decimais);
     const bool zero = std::all_of(escalados.cbegin(), escalados.cend(), [](QChar c) { return c == u'0'; });
-    if (escalados.size() < m.Decimais) escalados.prepend(QString(m.Decimais - escalados.size(), u'0'));
+    if (escalados.size() < m.Decimais)
+        escalados.prepend(QString(m.Decimais - escalados.size(), u'0'));
 
     QString inteiros = escalados.left(escalados.size() - m.Decimais);
     QString fracao = escalados.right(m.Decimais);
     qsizetype zerosAEsquerda = 0;
     while (zerosAEsquerda < inteiros.size() && inteiros.at(zerosAEsquerda) == u'0') ++zerosAEsquerda;
     inteiros.remove(0, zerosAEsquerda);
-    if (inteiros.size() < m.InteirosMinimos) inteiros.prepend(QString(m.InteirosMinimos - inteiros.size(), u'0'));
+    if (inteiros.size() < m.InteirosMinimos)
+        inteiros.prepend(QString(m.InteirosMinimos - inteiros.size(), u'0'));
     qsizetype tamFracao = fracao.size();
     while (tamFracao > m.DecimaisMinimos && fracao.at(tamFracao - 1) == u'0') --tamFracao;
     fracao.truncate(tamFracao);
 
     QString r;
-    if (valor < 0 && !zero) r.append(u'-');
+    if (valor < 0 && !zero)
+        r.append(u'-');
     r.append(m.Prefixo);
     r.append(m.Agrupa ? Agrupa(inteiros, f.SeparadorMilhar) : inteiros);
     if (!fracao.isEmpty()) {
@@ -154,7 +181,8 @@ QString FormataValor(const QString& mascara, double valor, const TFormatos& f)
 
 double Arredonda(int n, double valor, const TFormatos& f)
 {
-    if (!std::isfinite(valor)) return valor;
+    if (!std::isfinite(valor))
+        return valor;
     // No double has a significant digit beyond the 400th decimal, so more
     // decimals would only cost memory.
     const QString mascara = QStringLiteral("########0.") + QString(std::clamp(n, 0, 400), u'0');
@@ -169,13 +197,15 @@ double Arredonda(int n, double valor, const TFormatos& f)
 
 bool ContemTexto(const QString& procurado, const QString& onde)
 {
-    if (onde.isEmpty()) return false;
+    if (onde.isEmpty())
+        return false;
     return onde.contains(procurado, Qt::CaseSensitive);
 }
 
 QString SubstituiTexto(const QString& s, const QString& velho, const QString& novo)
 {
-    if (velho.isEmpty() || !s.contains(velho, Qt::CaseSensitive)) return s;
+    if (velho.isEmpty() || !s.contains(velho, Qt::CaseSensitive))
+        return s;
     if (novo.contains(velho, Qt::CaseSensitive)) {
         QString r = s;
         return r.replace(velho, novo, Qt::CaseSensitive);
@@ -205,10 +235,12 @@ QString SubstituiTexto(const QString& s, const QString& velho, const QString& no
         pendente.pop_back();
         if (++trabalho > limite)
             throw EErro(QStringLiteral("A substituição de \"%1\" por \"%2\" não termina").arg(velho, novo));
-        if (feito.size() < m || feito.back() != v[0]) continue;
+        if (feito.size() < m || feito.back() != v[0])
+            continue;
         bool casa = true;
         for (size_t k = 1; k < m && casa; ++k) casa = feito[feito.size() - 1 - k] == v[k];
-        if (!casa) continue;
+        if (!casa)
+            continue;
         feito.resize(feito.size() - m);
         pendente.insert(pendente.end(), nv, nv + tamNovo);
         trabalho += tamNovo;

@@ -30,7 +30,7 @@ QString Apara(const QString& s)
     return s.mid(i, f - i);
 }
 
-} // namespace
+}  // namespace
 
 TFAlteraPreco::TFAlteraPreco(const TContextoForm& contexto, QWidget* pai) : TFrmBasico(contexto, pai)
 {
@@ -66,9 +66,9 @@ TFAlteraPreco::TFAlteraPreco(const TContextoForm& contexto, QWidget* pai) : TFrm
 
     Bombas = new TConsulta(this);
     Bombas->setObjectName(QStringLiteral("Bombas"));
-    Bombas->DefineSql(QStringLiteral(
-        "Select CodBico, Descricao, CodConcentrador, PrecoVenda From Bombas where "
-        "Coalesce(bombas.codconcentrador, '') <> '' Order By CodBico"));
+    Bombas->DefineSql(
+        QStringLiteral("Select CodBico, Descricao, CodConcentrador, PrecoVenda From Bombas where "
+                       "Coalesce(bombas.codconcentrador, '') <> '' Order By CodBico"));
 
     GridBombas->AoTeclar = [this](QKeyEvent* e) { GridBombasKeyDown(e); };
     connect(BtOk, &QPushButton::clicked, this, [this] { Protege([this] { BtOkClick(); }); });

@@ -32,7 +32,7 @@ public:
     QStatusBar* StatusBar1 = nullptr;
     TConsulta* Bombas = nullptr;
 
-    static const int PapelCodConcentrador;   // item role on column 0
+    static const int PapelCodConcentrador;  // item role on column 0
 
 protected:
     void FormClose() override;

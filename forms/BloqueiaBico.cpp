@@ -42,7 +42,8 @@ int CodigoDecimal(const QString& texto)
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
     bool ok = false;
     const int valor = decimal.match(texto).hasMatch() ? texto.toInt(&ok, 10) : 0;
-    if (!ok) throw EErro(QStringLiteral("'%1' is not a valid integer value").arg(texto));
+    if (!ok)
+        throw EErro(QStringLiteral("'%1' is not a valid integer value").arg(texto));
     return valor;
 }
 
@@ -78,11 +79,12 @@ struct TCursorOcupado {
 
 TConcentrador& Driver(const TContextoForm& c)
 {
-    if (!c.Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+    if (!c.Concentrador)
+        throw EErro(QStringLiteral("O concentrador não foi iniciado"));
     return *c.Concentrador;
 }
 
-} // namespace
+}  // namespace
 
 TFBloqDesbBico::TFBloqDesbBico(const TContextoForm& contexto, QWidget* pai) : QDialog(pai), Contexto(contexto)
 {
@@ -132,8 +134,9 @@ TFBloqDesbBico::TFBloqDesbBico(const TContextoForm& contexto, QWidget* pai) : QD
 
     Bombas = new TConsulta(this);
     Bombas->setObjectName(QStringLiteral("Bombas"));
-    Bombas->DefineSql(QStringLiteral("Select CodBico, Descricao, CodConcentrador, PrecoVenda From Bombas where "
-                                     "Coalesce(bombas.codconcentrador, '') <> '' Order By CodBico"));
+    Bombas->DefineSql(
+        QStringLiteral("Select CodBico, Descricao, CodConcentrador, PrecoVenda From Bombas where "
+                       "Coalesce(bombas.codconcentrador, '') <> '' Order By CodBico"));
 
     GridBombas->AoTeclar = [this](QKeyEvent* e) { GridBombasKeyDown(e); };
     connect(GridBombas, &QTableWidget::cellDoubleClicked, this, [this] { MarcaDesmarca(); });
@@ -195,8 +198,8 @@ void TFBloqDesbBico::LeStatusBicos()
             // just because the operator pressed the button would undo a block
             // somebody set for a reason, so those rows wait for the
             // operator's own decision.
-            const bool outroDoCanal = p <= PosicoesComQuatroCodigos
-                                      && (codigo == p + 67 || codigo == p + 131 || codigo == p + 195);
+            const bool outroDoCanal =
+                p <= PosicoesComQuatroCodigos && (codigo == p + 67 || codigo == p + 131 || codigo == p + 195);
             if (outroDoCanal && Estado(linha) == TEstadoBico::Desmarcada)
                 DefineEstado(linha, TEstadoBico::TalvezBloqueada);
         }
@@ -241,8 +244,7 @@ void TFBloqDesbBico::DefineEstado(int linha, TEstadoBico estado)
 void TFBloqDesbBico::AtualizaLegenda()
 {
     bool algum = false;
-    for (int l = 0; l < GridBombas->rowCount() && !algum; ++l)
-        algum = Estado(l) == TEstadoBico::TalvezBloqueada;
+    for (int l = 0; l < GridBombas->rowCount() && !algum; ++l) algum = Estado(l) == TEstadoBico::TalvezBloqueada;
     Legenda->setVisible(algum);
 }
 
@@ -289,7 +291,8 @@ void TFBloqDesbBico::GridBombasKeyDown(QKeyEvent* evento)
 
 void TFBloqDesbBico::keyPressEvent(QKeyEvent* evento)
 {
-    if (!EngoleEnterEsc(evento)) QDialog::keyPressEvent(evento);
+    if (!EngoleEnterEsc(evento))
+        QDialog::keyPressEvent(evento);
 }
 
 void TFBloqDesbBico::BitBtn1Click()
@@ -304,10 +307,15 @@ void TFBloqDesbBico::BitBtn1Click()
                 continue;
             const QString codigo = GridBombas->Texto(2, linha);
             switch (Estado(linha)) {
-            case TEstadoBico::Marcada: driver.FBloqueiaBico(codigo); break;
-            case TEstadoBico::Desmarcada: driver.FLiberaBico(codigo); break;
+            case TEstadoBico::Marcada:
+                driver.FBloqueiaBico(codigo);
+                break;
+            case TEstadoBico::Desmarcada:
+                driver.FLiberaBico(codigo);
+                break;
             // Left as it is at the concentrator, whatever that is.
-            case TEstadoBico::TalvezBloqueada: break;
+            case TEstadoBico::TalvezBloqueada:
+                break;
             }
         }
     }

@@ -52,7 +52,7 @@ public:
     QLabel* Legenda = nullptr;
     TConsulta* Bombas = nullptr;
 
-    static const int PapelMarca;   // item role on column 0: "*" or empty
+    static const int PapelMarca;  // item role on column 0: "*" or empty
     static const QColor CorFundo;
     static const QColor CorCabecalho;
     static const QColor CorTalvez;

@@ -25,7 +25,8 @@ qint32 Inteiro(const QString& texto)
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
     bool ok = false;
     const qint32 valor = decimal.match(texto).hasMatch() ? texto.toInt(&ok, 10) : 0;
-    if (!ok) throw EErro(QStringLiteral("'%1' is not a valid integer value").arg(texto));
+    if (!ok)
+        throw EErro(QStringLiteral("'%1' is not a valid integer value").arg(texto));
     return valor;
 }
 
@@ -45,11 +46,13 @@ class TPollingSuspenso {
 public:
     explicit TPollingSuspenso(const TContextoForm& c) : C(c)
     {
-        if (C.SuspendePolling) C.SuspendePolling(true);
+        if (C.SuspendePolling)
+            C.SuspendePolling(true);
     }
     ~TPollingSuspenso()
     {
-        if (C.SuspendePolling) C.SuspendePolling(false);
+        if (C.SuspendePolling)
+            C.SuspendePolling(false);
     }
     TPollingSuspenso(const TPollingSuspenso&) = delete;
     TPollingSuspenso& operator=(const TPollingSuspenso&) = delete;
@@ -58,7 +61,7 @@ private:
     const TContextoForm& C;
 };
 
-} // namespace
+}  // namespace
 
 TFCapturaAbast::TFCapturaAbast(const TContextoForm& contexto, QWidget* pai) : QDialog(pai), Contexto(contexto)
 {
@@ -83,8 +86,8 @@ TFCapturaAbast::TFCapturaAbast(const TContextoForm& contexto, QWidget* pai) : QD
     Label1->adjustSize();
 
     // Created in tab order: the field first, so it has the focus on opening.
-    edtIDAbast = new TNumEdit(TSeparadoresNumero{Contexto.Formatos.SeparadorDecimal, Contexto.Formatos.SeparadorMilhar},
-                              this);
+    edtIDAbast =
+        new TNumEdit(TSeparadoresNumero{Contexto.Formatos.SeparadorDecimal, Contexto.Formatos.SeparadorMilhar}, this);
     edtIDAbast->setObjectName(QStringLiteral("edtIDAbast"));
     edtIDAbast->setFont(Fonte(12));
     edtIDAbast->SetAlignment(Qt::AlignRight);
@@ -147,20 +150,23 @@ void TFCapturaAbast::BtOkClick()
     }
     const QString texto = edtIDAbast->text();
     if (!Contexto.Dialogos
-        || !Contexto.Dialogos->Pergunta(QStringLiteral("Confirma a captura do Registro ") + texto + QStringLiteral("?")))
+        || !Contexto.Dialogos->Pergunta(QStringLiteral("Confirma a captura do Registro ") + texto
+                                        + QStringLiteral("?")))
         return;
     // Outside the capture's own handler: a text that is no number is the
     // application's error, not a failed capture.
     const qint32 id = Inteiro(texto);
     try {
-        if (!Contexto.Concentrador) throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+        if (!Contexto.Concentrador)
+            throw EErro(QStringLiteral("O concentrador não foi iniciado"));
         TAbastecimento registro{};
         Contexto.Concentrador->FLeRegistro(id, registro);
         if (!registro.Presente()) {
             Informa(QStringLiteral("Registro de abastecimento nº: ") + texto + QStringLiteral(" não encontrado."));
             return;
         }
-        if (!Contexto.ProcessaAbastecimento) throw EErro(QStringLiteral("Nenhuma entrada de abastecimentos"));
+        if (!Contexto.ProcessaAbastecimento)
+            throw EErro(QStringLiteral("Nenhuma entrada de abastecimentos"));
         Contexto.ProcessaAbastecimento(registro);
     } catch (const EErro& e) {
         Informa(QStringLiteral("Erro ao capturar o abastecimento: ") + texto + QChar(13) + e.Mensagem());
@@ -169,11 +175,15 @@ void TFCapturaAbast::BtOkClick()
     Informa(QStringLiteral("Abastecimento ") + texto + QStringLiteral(" capturado com sucesso! "));
 }
 
-void TFCapturaAbast::BtCancelarClick() { close(); }
+void TFCapturaAbast::BtCancelarClick()
+{
+    close();
+}
 
 void TFCapturaAbast::keyPressEvent(QKeyEvent* evento)
 {
-    if (!EngoleEnterEsc(evento)) QDialog::keyPressEvent(evento);
+    if (!EngoleEnterEsc(evento))
+        QDialog::keyPressEvent(evento);
 }
 
 void AbreCapturaAbast(const TContextoForm& contexto, QWidget* pai)

@@ -19,7 +19,7 @@ struct TContextoForm {
     TConcentrador* Concentrador = nullptr;
     TDialogos* Dialogos = nullptr;
     TFormatos Formatos;
-    const TRelogio* Relogio = nullptr;   // the system clock when empty
+    const TRelogio* Relogio = nullptr;  // the system clock when empty
     // true while a form holds a transaction open: a polling tick in between
     // would commit or roll back the form's half-done work with its own.
     std::function<void(bool)> SuspendePolling;

@@ -18,23 +18,38 @@ int TDialogosQt::LarguraParaTitulo(const QString& titulo)
     return fm.horizontalAdvance(titulo) + 5 * fm.height() + 16;
 }
 
-bool TDialogosQt::Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto,
-                         TBotoesDialogo botoes)
+bool TDialogosQt::Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto, TBotoesDialogo botoes)
 {
     QMessageBox caixa(Pai);
     switch (tipo) {
-    case TTipoDialogo::Informacao: caixa.setIcon(QMessageBox::Information); break;
-    case TTipoDialogo::Confirmacao: caixa.setIcon(QMessageBox::Question); break;
-    case TTipoDialogo::Erro: caixa.setIcon(QMessageBox::Critical); break;
-    case TTipoDialogo::Aviso: caixa.setIcon(QMessageBox::Warning); break;
+    case TTipoDialogo::Informacao:
+        caixa.setIcon(QMessageBox::Information);
+        break;
+    case TTipoDialogo::Confirmacao:
+        caixa.setIcon(QMessageBox::Question);
+        break;
+    case TTipoDialogo::Erro:
+        caixa.setIcon(QMessageBox::Critical);
+        break;
+    case TTipoDialogo::Aviso:
+        caixa.setIcon(QMessageBox::Warning);
+        break;
     }
     QString t = titulo;
     if (t.isEmpty()) {
         switch (tipo) {
-        case TTipoDialogo::Informacao: t = QStringLiteral("Informação"); break;
-        case TTipoDialogo::Confirmacao: t = QStringLiteral("Confirmação"); break;
-        case TTipoDialogo::Erro: t = QStringLiteral("Erro"); break;
-        case TTipoDialogo::Aviso: t = QStringLiteral("Aviso"); break;
+        case TTipoDialogo::Informacao:
+            t = QStringLiteral("Informação");
+            break;
+        case TTipoDialogo::Confirmacao:
+            t = QStringLiteral("Confirmação");
+            break;
+        case TTipoDialogo::Erro:
+            t = QStringLiteral("Erro");
+            break;
+        case TTipoDialogo::Aviso:
+            t = QStringLiteral("Aviso");
+            break;
         }
     }
     caixa.setWindowTitle(t);

@@ -7,8 +7,7 @@ class QWidget;
 class TDialogosQt : public TDialogos {
 public:
     explicit TDialogosQt(QWidget* pai = nullptr) : Pai(pai) {}
-    bool Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto,
-                TBotoesDialogo botoes) override;
+    bool Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto, TBotoesDialogo botoes) override;
     QWidget* Pai;
 
     // How wide a message box must be for the window manager to show `titulo` whole.

@@ -13,10 +13,14 @@ namespace {
 QString NomeTipo(TTipoDialogo tipo)
 {
     switch (tipo) {
-    case TTipoDialogo::Informacao: return QStringLiteral("Informacao");
-    case TTipoDialogo::Confirmacao: return QStringLiteral("Confirmacao");
-    case TTipoDialogo::Erro: return QStringLiteral("Erro");
-    case TTipoDialogo::Aviso: return QStringLiteral("Aviso");
+    case TTipoDialogo::Informacao:
+        return QStringLiteral("Informacao");
+    case TTipoDialogo::Confirmacao:
+        return QStringLiteral("Confirmacao");
+    case TTipoDialogo::Erro:
+        return QStringLiteral("Erro");
+    case TTipoDialogo::Aviso:
+        return QStringLiteral("Aviso");
     }
     return QStringLiteral("?");
 }
@@ -31,8 +35,8 @@ QString Visivel(QString t)
 }
 }  // namespace
 
-QString TDialogosRegistro::Linha(TTipoDialogo tipo, const QString& titulo, const QString& texto,
-                                 TBotoesDialogo botoes, bool resposta)
+QString TDialogosRegistro::Linha(TTipoDialogo tipo, const QString& titulo, const QString& texto, TBotoesDialogo botoes,
+                                 bool resposta)
 {
     const QString resp = botoes == TBotoesDialogo::Ok ? QStringLiteral("OK")
                                                       : (resposta ? QStringLiteral("Sim") : QStringLiteral("Nao"));
@@ -48,11 +52,11 @@ QList<bool> TDialogosRegistro::LeRespostas(const QString& texto)
     return r;
 }
 
-bool TDialogosRegistro::Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto,
-                               TBotoesDialogo botoes)
+bool TDialogosRegistro::Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto, TBotoesDialogo botoes)
 {
     bool resposta = true;
-    if (botoes == TBotoesDialogo::SimNao) resposta = Respostas.isEmpty() ? false : Respostas.takeFirst();
+    if (botoes == TBotoesDialogo::SimNao)
+        resposta = Respostas.isEmpty() ? false : Respostas.takeFirst();
     QFile f(Arquivo);
     const QByteArray bytes = (Linha(tipo, titulo, texto, botoes, resposta) + QChar('\n')).toUtf8();
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size() || !f.flush())

@@ -15,8 +15,7 @@ public:
 
     // Raises EErro when the file cannot be written: an unattended run whose
     // dialogs went nowhere would look like a run without dialogs.
-    bool Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto,
-                TBotoesDialogo botoes) override;
+    bool Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto, TBotoesDialogo botoes) override;
 
     // One line: kind, buttons, title and text separated by " | ", with a
     // carriage return written as \r and a line feed as \n so that one

@@ -16,8 +16,7 @@
 
 TFrmBasico* FrmBasico = nullptr;
 
-TFrmBasico::TFrmBasico(const TContextoForm& contexto, QWidget* pai)
-    : QDialog(pai), Contexto(contexto)
+TFrmBasico::TFrmBasico(const TContextoForm& contexto, QWidget* pai) : QDialog(pai), Contexto(contexto)
 {
     setWindowTitle(QStringLiteral("Formulário Básico"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -120,27 +119,47 @@ quint16 TFrmBasico::CodigoVirtual(int tecla)
         return quint16(tecla);
     switch (tecla) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Backspace:
+        return 8;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Clear: return 12;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: return 0;
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Clear:
+        return 12;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        return 0;
     }
 }
 
@@ -205,22 +224,54 @@ bool TFrmBasico::FormKeyDown(QKeyEvent* evento)
     bool trata = true;
     // Modifiers are ignored on purpose: Shift+Enter is Enter, Ctrl+F5 is F5.
     switch (Key) {
-    case 13: TeclaEnter(Key); break;
-    case 27: TeclaEsc(Key); break;
-    case 38: TeclaSetaAcima(Key); break;
-    case 112: TeclaF1(Key); break;
-    case 113: TeclaF2(Key); break;
-    case 114: TeclaF3(Key); break;
-    case 115: TeclaF4(Key); break;
-    case 116: TeclaF5(Key); break;
-    case 117: TeclaF6(Key); break;
-    case 118: TeclaF7(Key); break;
-    case 119: TeclaF8(Key); break;
-    case 120: TeclaF9(Key); break;
-    case 121: TeclaF10(Key); break;
-    case 122: TeclaF11(Key); break;
-    case 123: TeclaF12(Key); break;
-    default: trata = false; break;
+    case 13:
+        TeclaEnter(Key);
+        break;
+    case 27:
+        TeclaEsc(Key);
+        break;
+    case 38:
+        TeclaSetaAcima(Key);
+        break;
+    case 112:
+        TeclaF1(Key);
+        break;
+    case 113:
+        TeclaF2(Key);
+        break;
+    case 114:
+        TeclaF3(Key);
+        break;
+    case 115:
+        TeclaF4(Key);
+        break;
+    case 116:
+        TeclaF5(Key);
+        break;
+    case 117:
+        TeclaF6(Key);
+        break;
+    case 118:
+        TeclaF7(Key);
+        break;
+    case 119:
+        TeclaF8(Key);
+        break;
+    case 120:
+        TeclaF9(Key);
+        break;
+    case 121:
+        TeclaF10(Key);
+        break;
+    case 122:
+        TeclaF11(Key);
+        break;
+    case 123:
+        TeclaF12(Key);
+        break;
+    default:
+        trata = false;
+        break;
     }
     if (!trata)
         return false;
@@ -231,19 +282,58 @@ bool TFrmBasico::FormKeyDown(QKeyEvent* evento)
     return Key != original && (Key == 0 || Key == 12);
 }
 
-bool TFrmBasico::TeclaF1(quint16&) { return true; }
-bool TFrmBasico::TeclaF2(quint16&) { return true; }
-bool TFrmBasico::TeclaF3(quint16&) { return true; }
-bool TFrmBasico::TeclaF4(quint16&) { return true; }
-bool TFrmBasico::TeclaF5(quint16&) { return true; }
-bool TFrmBasico::TeclaF6(quint16&) { return true; }
-bool TFrmBasico::TeclaF7(quint16&) { return true; }
-bool TFrmBasico::TeclaF8(quint16&) { return true; }
-bool TFrmBasico::TeclaF9(quint16&) { return true; }
-bool TFrmBasico::TeclaF10(quint16&) { return true; }
-bool TFrmBasico::TeclaF11(quint16&) { return true; }
-bool TFrmBasico::TeclaF12(quint16&) { return true; }
-bool TFrmBasico::PodeFechar(quint16&) { return true; }
+bool TFrmBasico::TeclaF1(quint16&)
+{
+    return true;
+}
+bool TFrmBasico::TeclaF2(quint16&)
+{
+    return true;
+}
+bool TFrmBasico::TeclaF3(quint16&)
+{
+    return true;
+}
+bool TFrmBasico::TeclaF4(quint16&)
+{
+    return true;
+}
+bool TFrmBasico::TeclaF5(quint16&)
+{
+    return true;
+}
+bool TFrmBasico::TeclaF6(quint16&)
+{
+    return true;
+}
+bool TFrmBasico::TeclaF7(quint16&)
+{
+    return true;
+}
+bool TFrmBasico::TeclaF8(quint16&)
+{
+    return true;
+}
+bool TFrmBasico::TeclaF9(quint16&)
+{
+    return true;
+}
+bool TFrmBasico::TeclaF10(quint16&)
+{
+    return true;
+}
+bool TFrmBasico::TeclaF11(quint16&)
+{
+    return true;
+}
+bool TFrmBasico::TeclaF12(quint16&)
+{
+    return true;
+}
+bool TFrmBasico::PodeFechar(quint16&)
+{
+    return true;
+}
 
 bool TFrmBasico::TeclaEnter(quint16&)
 {
@@ -326,5 +416,6 @@ void TTransacaoForm::Cancela()
 
 void TFrmBasico::Informa(const QString& texto)
 {
-    if (Contexto.Dialogos) Contexto.Dialogos->Informa(texto);
+    if (Contexto.Dialogos)
+        Contexto.Dialogos->Informa(texto);
 }

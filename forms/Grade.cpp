@@ -25,7 +25,8 @@ protected:
     {
         if (evento->type() == QEvent::KeyPress) {
             const int tecla = static_cast<QKeyEvent*>(evento)->key();
-            if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) return false;
+            if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter)
+                return false;
         }
         return QStyledItemDelegate::eventFilter(objeto, evento);
     }
@@ -40,7 +41,8 @@ public:
     QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override
     {
         QWidget* editor = QStyledItemDelegate::createEditor(pai, opcao, indice);
-        if (editor) editor->installEventFilter(const_cast<TEditorDecimal*>(this));
+        if (editor)
+            editor->installEventFilter(const_cast<TEditorDecimal*>(this));
         return editor;
     }
 
@@ -73,8 +75,7 @@ TGrade::TGrade(const QStringList& cabecalho, const QList<int>& larguras, QWidget
     setHorizontalHeaderLabels(cabecalho);
     setItemDelegate(new TDelegadoGrade(this));
     const TEscala e(font());
-    for (int c = 0; c < larguras.size() && c < columnCount(); ++c)
-        setColumnWidth(c, e(larguras.at(c)));
+    for (int c = 0; c < larguras.size() && c < columnCount(); ++c) setColumnWidth(c, e(larguras.at(c)));
     // The last shown column takes what is left, so a vertical scroll bar
     // never pushes the nozzle code out of sight sideways.
     if (!larguras.isEmpty())
@@ -86,10 +87,10 @@ TGrade::TGrade(const QStringList& cabecalho, const QList<int>& larguras, QWidget
     horizontalHeader()->setHighlightSections(false);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
-    setStyleSheet(QStringLiteral(
-        "QTableWidget { background-color: rgb(172,165,149); color: black; gridline-color: black; }"
-        "QHeaderView::section { background-color: rgb(140,132,111); color: black;"
-        " border: 1px solid black; padding-left: 2px; }"));
+    setStyleSheet(
+        QStringLiteral("QTableWidget { background-color: rgb(172,165,149); color: black; gridline-color: black; }"
+                       "QHeaderView::section { background-color: rgb(140,132,111); color: black;"
+                       " border: 1px solid black; padding-left: 2px; }"));
 }
 
 QString TGrade::Texto(int coluna, int linha) const
@@ -111,8 +112,7 @@ void TGrade::Limpa(int linhas)
     clearContents();
     setRowCount(linhas);
     for (int l = 0; l < linhas; ++l)
-        for (int c = 0; c < columnCount(); ++c)
-            setItem(l, c, new QTableWidgetItem());
+        for (int c = 0; c < columnCount(); ++c) setItem(l, c, new QTableWidgetItem());
 }
 
 void TGrade::ConfirmaEdicao()
@@ -152,7 +152,8 @@ void CarregaGrade(TGrade& grade, TConsulta& dados, const std::function<void(int)
     for (dados.Primeiro(); !dados.Eof(); dados.Proximo()) {
         grade.setRowCount(l + 1);
         for (int c = 0; c < grade.columnCount(); ++c)
-            if (!grade.item(l, c)) grade.setItem(l, c, new QTableWidgetItem());
+            if (!grade.item(l, c))
+                grade.setItem(l, c, new QTableWidgetItem());
         linha(l);
         ++l;
     }

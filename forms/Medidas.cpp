@@ -20,11 +20,15 @@ TEscala::TEscala(const QFont& fonte)
     Fator = std::max({1.0, fm.averageCharWidth() / LarguraDoDesenho, fm.height() / AlturaDoDesenho});
 }
 
-int TEscala::operator()(int px) const { return int(std::lround(px * Fator)); }
+int TEscala::operator()(int px) const
+{
+    return int(std::lround(px * Fator));
+}
 
 QSize TamanhoNecessario(const QWidget* controle)
 {
-    if (const auto* rotulo = qobject_cast<const QLabel*>(controle)) return rotulo->sizeHint();
+    if (const auto* rotulo = qobject_cast<const QLabel*>(controle))
+        return rotulo->sizeHint();
     return controle->sizeHint();
 }
 

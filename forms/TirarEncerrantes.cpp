@@ -64,7 +64,7 @@ QDateTime DataHoraDe(const QVariant& v)
     return v.toDateTime();
 }
 
-} // namespace
+}  // namespace
 
 TFTirarEncerrantes::TFTirarEncerrantes(const TContextoForm& contexto, QWidget* pai) : TFrmBasico(contexto, pai)
 {
@@ -97,8 +97,8 @@ TFTirarEncerrantes::TFTirarEncerrantes(const TContextoForm& contexto, QWidget* p
         return b;
     };
     BtMarcar = botao(QStringLiteral("BtMarcar"), TextoMarcarTodos, 4, 110);
-    BtEncerrantes = botao(QStringLiteral("BtEncerrantes"),
-                          QStringLiteral("Capturar encerrantes dos bicos selecionados"), 120, 265);
+    BtEncerrantes =
+        botao(QStringLiteral("BtEncerrantes"), QStringLiteral("Capturar encerrantes dos bicos selecionados"), 120, 265);
     // Navy only while it can be pressed: a style sheet colour would also
     // cover the disabled look, and a disabled button would seem pressable.
     QPalette navy = BtEncerrantes->palette();
@@ -118,8 +118,8 @@ TFTirarEncerrantes::TFTirarEncerrantes(const TContextoForm& contexto, QWidget* p
 
     Bombas = new TConsulta(this);
     Bombas->setObjectName(QStringLiteral("Bombas"));
-    Bombas->DefineSql(QStringLiteral(
-        "Select CodBico, Descricao, CodConcentrador, EncerranteIni From Bombas Order By CodBico"));
+    Bombas->DefineSql(
+        QStringLiteral("Select CodBico, Descricao, CodConcentrador, EncerranteIni From Bombas Order By CodBico"));
     MvTurno = new TConsulta(this);
     MvTurno->setObjectName(QStringLiteral("MvTurno"));
     MvEncerrantes = new TConsulta(this);
@@ -174,7 +174,8 @@ QString TFTirarEncerrantes::Zero() const
 void TFTirarEncerrantes::CalculaSaida(int linha)
 {
     const TFormatos& f = Contexto.Formatos;
-    const double saida = f.LeNumero(GridBombas->Texto(ColFinal, linha)) - f.LeNumero(GridBombas->Texto(ColInicial, linha));
+    const double saida =
+        f.LeNumero(GridBombas->Texto(ColFinal, linha)) - f.LeNumero(GridBombas->Texto(ColInicial, linha));
     GridBombas->DefineTexto(ColSaida, linha, FormataMascara(QStringLiteral("0.000"), saida, f));
 }
 
@@ -222,8 +223,7 @@ void TFTirarEncerrantes::BtEncerrantesClick()
     TOcupado ocupado(*this);
 
     const QList<QPushButton*> botoes{BtEncerrantes, BtMarcar, BtOk, BtCancelar};
-    for (QPushButton* b : botoes)
-        b->setEnabled(false);
+    for (QPushButton* b : botoes) b->setEnabled(false);
     for (int linha = 0; linha < GridBombas->rowCount(); ++linha) {
         // A row without a nozzle (the empty row of an empty table) has
         // nothing to read.
@@ -253,8 +253,7 @@ void TFTirarEncerrantes::BtEncerrantesClick()
     }
     MostraStatus(QStringLiteral("Ok, encerrantes lidos com sucesso..."));
     QCoreApplication::processEvents();
-    for (QPushButton* b : botoes)
-        b->setEnabled(true);
+    for (QPushButton* b : botoes) b->setEnabled(true);
     BtMarcarClick();
 }
 
@@ -266,8 +265,8 @@ void TFTirarEncerrantes::BtOkClick()
     const TRelogio relogioDoSistema;
     const TRelogio& relogio = Contexto.Relogio ? *Contexto.Relogio : relogioDoSistema;
     const QDateTime agora = relogio.Agora();
-    if (!VerificaTurnoAberto(*MvTurno, f.FormataData(agora.date()), f.FormataHora(agora.time()), f,
-                             Contexto.Dialogos, ControleTurno)) {
+    if (!VerificaTurnoAberto(*MvTurno, f.FormataData(agora.date()), f.FormataHora(agora.time()), f, Contexto.Dialogos,
+                             ControleTurno)) {
         Informa(QStringLiteral("Não há turno aberto. Os encerrantes não serão gravados!"));
         return;
     }
@@ -287,9 +286,9 @@ void TFTirarEncerrantes::BtOkClick()
             // A row without a nozzle code would store a reading of nothing.
             if (codBico.trimmed().isEmpty())
                 continue;
-            MvEncerrantes->DefineSql(QStringLiteral("Select * From MvEncerrantes") + QStringLiteral(" Where CodEmpresa = :PCodEmpresa")
-                                     + QStringLiteral(" And CodTurno     = :PCodTurno")
-                                     + QStringLiteral(" And CodBico      = :PCodBico"));
+            MvEncerrantes->DefineSql(
+                QStringLiteral("Select * From MvEncerrantes") + QStringLiteral(" Where CodEmpresa = :PCodEmpresa")
+                + QStringLiteral(" And CodTurno     = :PCodTurno") + QStringLiteral(" And CodBico      = :PCodBico"));
             MvEncerrantes->ParametroTexto(QStringLiteral("PCodEmpresa"), QStringLiteral("00"));
             MvEncerrantes->ParametroTexto(QStringLiteral("PCodTurno"), ControleTurno);
             MvEncerrantes->ParametroTexto(QStringLiteral("PCodBico"), codBico);
@@ -329,10 +328,9 @@ void TFTirarEncerrantes::BtCancelarClick()
     close();
 }
 
-bool AbreMvTurno(TConsulta& dataset, const QString& CodEmpresa, const QString& DtMovimento,
-                 const QString& CodTurno, const QString& CodVendedor, const QString& Status,
-                 const QString& DtFechamento, const QString& HrFechamento, const QString& Controle,
-                 const QString& Ordem, const TFormatos& formatos)
+bool AbreMvTurno(TConsulta& dataset, const QString& CodEmpresa, const QString& DtMovimento, const QString& CodTurno,
+                 const QString& CodVendedor, const QString& Status, const QString& DtFechamento,
+                 const QString& HrFechamento, const QString& Controle, const QString& Ordem, const TFormatos& formatos)
 {
     dataset.Fecha();
     QString sql = QStringLiteral("SELECT MVTURNO.*, TURNOS.DESCRICAO, VENDEND.NOME FROM MVTURNO")

@@ -62,10 +62,9 @@ extern TFTirarEncerrantes* FTirarEncerrantes;
 // Opens `dataset` on the shifts (with their shift name and cashier); an
 // empty argument leaves its condition out. Dates are dd/mm/yyyy texts.
 // Returns whether any shift came back.
-bool AbreMvTurno(TConsulta& dataset, const QString& CodEmpresa, const QString& DtMovimento,
-                 const QString& CodTurno, const QString& CodVendedor, const QString& Status,
-                 const QString& DtFechamento, const QString& HrFechamento, const QString& Controle,
-                 const QString& Ordem, const TFormatos& formatos);
+bool AbreMvTurno(TConsulta& dataset, const QString& CodEmpresa, const QString& DtMovimento, const QString& CodTurno,
+                 const QString& CodVendedor, const QString& Status, const QString& DtFechamento,
+                 const QString& HrFechamento, const QString& Controle, const QString& Ordem, const TFormatos& formatos);
 
 // Finds an open shift covering the given date and time (texts in the short
 // date and long time formats), puts its Controle in `controleTurno` (empty

@@ -14,7 +14,7 @@ namespace {
     throw EErro(QStringLiteral("Arquivo de aliases %1 inválido na linha %2: %3").arg(arquivo).arg(linha).arg(motivo));
 }
 
-}
+}  // namespace
 
 QStringList ParametrosDoAlias(const QString& arquivo, const QString& alias)
 {
@@ -71,4 +71,4 @@ QStringList ParametrosDoAlias(const QString& arquivo, const QString& alias)
     return achado.value();
 }
 
-}
+}  // namespace ArmazemAliases

@@ -18,4 +18,4 @@ namespace ArmazemAliases {
 // read, is not in the format above, or has no such alias.
 QStringList ParametrosDoAlias(const QString& arquivo, const QString& alias);
 
-}
+}  // namespace ArmazemAliases

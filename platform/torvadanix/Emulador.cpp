@@ -25,7 +25,8 @@ std::string Hex2(uint8_t v)
 
 int PosicaoDoBico(uint8_t bico)
 {
-    if (bico < 4) return 0;
+    if (bico < 4)
+        return 0;
     const int p = (bico - 3 - 1) % 64 + 1;
     return p <= 48 ? p : 0;
 }
@@ -62,8 +63,8 @@ std::string TEmulador::HoraAgora() const
 
 bool TEmulador::AcertaRelogio(int ano, int mes, int dia, int hora, int minuto, int segundo)
 {
-    if (ano < 1970 || ano > 9999 || mes < 1 || mes > 12 || dia < 1 || dia > 31 || hora < 0 || hora > 23 ||
-        minuto < 0 || minuto > 59 || segundo < 0 || segundo > 59)
+    if (ano < 1970 || ano > 9999 || mes < 1 || mes > 12 || dia < 1 || dia > 31 || hora < 0 || hora > 23 || minuto < 0
+        || minuto > 59 || segundo < 0 || segundo > 59)
         return false;
     std::tm m{};
     m.tm_year = ano - 1900;
@@ -74,7 +75,8 @@ bool TEmulador::AcertaRelogio(int ano, int mes, int dia, int hora, int minuto, i
     m.tm_sec = segundo;
     m.tm_isdst = -1;
     const std::time_t t = std::mktime(&m);
-    if (t == static_cast<std::time_t>(-1)) return false;
+    if (t == static_cast<std::time_t>(-1))
+        return false;
     Deslocamento = static_cast<long long>(t) - static_cast<long long>(std::time(nullptr));
     return true;
 }
@@ -85,14 +87,16 @@ bool TEmulador::DefineStatus(int posicao, uint8_t codigo)
         CodigosStatus.fill(codigo);
         return true;
     }
-    if (posicao < 1 || posicao > 48) return false;
+    if (posicao < 1 || posicao > 48)
+        return false;
     CodigosStatus[static_cast<std::size_t>(posicao - 1)] = codigo;
     return true;
 }
 
 bool TEmulador::DefineProximoId(int32_t id)
 {
-    if (id < 1 || id > MaxId) return false;
+    if (id < 1 || id > MaxId)
+        return false;
     ProximoId = id;
     return true;
 }
@@ -108,7 +112,8 @@ std::array<uint8_t, 48> TEmulador::Status() const
     auto status = CodigosStatus;
     for (unsigned b = 0; b < 256; ++b) {
         const int p = PosicaoDoBico(static_cast<uint8_t>(b));
-        if (Bloqueados[b] && p > 0) status[static_cast<std::size_t>(p - 1)] = 5;
+        if (Bloqueados[b] && p > 0)
+            status[static_cast<std::size_t>(p - 1)] = 5;
     }
     return status;
 }
@@ -126,12 +131,16 @@ const TAbastecimentoLinha& TEmulador::Abastece(const TPedidoAbastecimento& pedid
     a.Total = pedido.Total.value_or(std::llround(a.Litros * static_cast<double>(a.Preco) / 100.0) * 100);
     a.Data = pedido.Data.value_or(DataAgora());
     a.Hora = pedido.Hora.value_or(HoraAgora());
-    if (pedido.Id) ProximoId = *pedido.Id;
+    if (pedido.Id)
+        ProximoId = *pedido.Id;
     a.Id = ProximoId;
     ProximoId = ProximoId >= MaxId ? 1 : ProximoId + 1;
-    if (pedido.Encerrante) a.Encerrante = *pedido.Encerrante;
-    else a.Encerrante = (codigo ? Encerrantes[*codigo] : 0.0) + a.Litros;
-    if (codigo) Encerrantes[*codigo] = a.Encerrante;
+    if (pedido.Encerrante)
+        a.Encerrante = *pedido.Encerrante;
+    else
+        a.Encerrante = (codigo ? Encerrantes[*codigo] : 0.0) + a.Litros;
+    if (codigo)
+        Encerrantes[*codigo] = a.Encerrante;
     a.Tag = pedido.Tag.value_or(SemTag);
     Fila.push_back(a);
     PorId[a.Id] = a;
@@ -142,14 +151,16 @@ const TAbastecimentoLinha& TEmulador::Abastece(const TPedidoAbastecimento& pedid
 void TEmulador::AbasteceAleatorio()
 {
     TPedidoAbastecimento p;
-    if (!BicosAleatorios.empty()) p.Bico = Hex2(BicosAleatorios[Sorteio.Ate(BicosAleatorios.size())]);
+    if (!BicosAleatorios.empty())
+        p.Bico = Hex2(BicosAleatorios[Sorteio.Ate(BicosAleatorios.size())]);
     p.Litros = static_cast<double>(500 + Sorteio.Ate(79501)) / 1000.0;
     Abastece(p);
 }
 
 void TEmulador::Registra(const char* evento, const TAbastecimentoLinha& a)
 {
-    if (Livro == nullptr) return;
+    if (Livro == nullptr)
+        return;
     const auto dinheiro = [](int64_t v) {
         const bool negativo = v < 0;
         const uint64_t u = negativo ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
@@ -166,7 +177,8 @@ void TEmulador::Registra(const char* evento, const TAbastecimentoLinha& a)
 
 void TEmulador::GravaLivro()
 {
-    if (Livro == nullptr) return;
+    if (Livro == nullptr)
+        return;
     std::fflush(Livro);
     ::fsync(::fileno(Livro));
 }
@@ -185,12 +197,14 @@ std::optional<TQuadro> TEmulador::Atende(const TQuadro& pedido)
         break;
     }
     case cmd::Proximo:
-        if (!Fila.empty()) CodificaAbastecimento(e, Fila.front());
+        if (!Fila.empty())
+            CodificaAbastecimento(e, Fila.front());
         break;
     case cmd::Confirma: {
         const uint32_t sessao = l.U32();
         const uint32_t entrega = l.U32();
-        if (!l.Ok()) return std::nullopt;
+        if (!l.Ok())
+            return std::nullopt;
         bool aceita = false;
         if (sessao == Sessao) {
             if (!Fila.empty() && Fila.front().Entrega == entrega) {
@@ -208,7 +222,8 @@ std::optional<TQuadro> TEmulador::Atende(const TQuadro& pedido)
     }
     case cmd::Registro: {
         const int32_t id = l.I32();
-        if (!l.Ok()) return std::nullopt;
+        if (!l.Ok())
+            return std::nullopt;
         const auto achado = PorId.find(id);
         if (achado != PorId.end()) {
             TAbastecimentoLinha a = achado->second;
@@ -221,7 +236,8 @@ std::optional<TQuadro> TEmulador::Atende(const TQuadro& pedido)
     case cmd::Bloqueia:
     case cmd::Libera: {
         const uint8_t bico = l.U8();
-        if (!l.Ok()) return std::nullopt;
+        if (!l.Ok())
+            return std::nullopt;
         Bloqueados[bico] = pedido.Comando == cmd::Bloqueia;
         e.U8(1);
         break;
@@ -230,22 +246,26 @@ std::optional<TQuadro> TEmulador::Atende(const TQuadro& pedido)
         const uint8_t bico = l.U8();
         l.U8();  // option: every option sets the unit price here
         const int64_t preco = l.I64();
-        if (!l.Ok()) return std::nullopt;
+        if (!l.Ok())
+            return std::nullopt;
         const bool aceita = preco >= 0;
-        if (aceita) Precos[bico] = preco;
+        if (aceita)
+            Precos[bico] = preco;
         e.U8(aceita ? 1 : 0);
         break;
     }
     case cmd::LePreco: {
         const uint8_t bico = l.U8();
-        if (!l.Ok()) return std::nullopt;
+        if (!l.Ok())
+            return std::nullopt;
         e.I64(Precos[bico]);
         break;
     }
     case cmd::Encerrante: {
         l.U8();  // mode: only reading is known
         const std::string texto = l.Texto(MaxBicoEncerrante);
-        if (!l.Ok()) return std::nullopt;
+        if (!l.Ok())
+            return std::nullopt;
         const auto bico = BicoDecimal(texto);
         e.Texto(texto, MaxBicoEncerrante);
         e.F64(bico ? Encerrantes[*bico] : 0.0);
@@ -254,7 +274,8 @@ std::optional<TQuadro> TEmulador::Atende(const TQuadro& pedido)
     case cmd::Relogio: {
         const int ano = l.U16();
         const int mes = l.U8(), dia = l.U8(), hora = l.U8(), minuto = l.U8(), segundo = l.U8();
-        if (!l.Ok()) return std::nullopt;
+        if (!l.Ok())
+            return std::nullopt;
         e.U8(AcertaRelogio(ano, mes, dia, hora, minuto, segundo) ? 1 : 0);
         break;
     }

@@ -19,7 +19,8 @@ bool TConfigFalhas::Le(const std::string& texto, std::string& erro)
 {
     std::string limpo = texto;
     for (char& c : limpo)
-        if (c == ',') c = ' ';
+        if (c == ',')
+            c = ' ';
     std::istringstream partes(limpo);
     std::string parte;
     TConfigFalhas nova = *this;
@@ -41,11 +42,16 @@ bool TConfigFalhas::Le(const std::string& texto, std::string& erro)
             erro = "valor inválido em " + parte;
             return false;
         }
-        if (chave == "corrompe") nova.Corrompe = n;
-        else if (chave == "duplica") nova.Duplica = n;
-        else if (chave == "perde-byte") nova.PerdeByte = n;
-        else if (chave == "perde-quadro") nova.PerdeQuadro = n;
-        else if (chave == "lento") nova.LentoMs = static_cast<int>(std::min<unsigned long long>(n, 600000));
+        if (chave == "corrompe")
+            nova.Corrompe = n;
+        else if (chave == "duplica")
+            nova.Duplica = n;
+        else if (chave == "perde-byte")
+            nova.PerdeByte = n;
+        else if (chave == "perde-quadro")
+            nova.PerdeQuadro = n;
+        else if (chave == "lento")
+            nova.LentoMs = static_cast<int>(std::min<unsigned long long>(n, 600000));
         else {
             erro = "falha desconhecida: " + chave;
             return false;
@@ -61,10 +67,13 @@ std::vector<uint8_t> TFalhas::Passa(const uint8_t* bytes, std::size_t n)
     saida.reserve(n + 4);
     for (std::size_t i = 0; i < n; ++i) {
         uint8_t b = bytes[i];
-        if (Sorteio.UmEm(Config.PerdeByte)) continue;
-        if (Sorteio.UmEm(Config.Corrompe)) b ^= static_cast<uint8_t>(1u << Sorteio.Ate(8));
+        if (Sorteio.UmEm(Config.PerdeByte))
+            continue;
+        if (Sorteio.UmEm(Config.Corrompe))
+            b ^= static_cast<uint8_t>(1u << Sorteio.Ate(8));
         saida.push_back(b);
-        if (Sorteio.UmEm(Config.Duplica)) saida.push_back(b);
+        if (Sorteio.UmEm(Config.Duplica))
+            saida.push_back(b);
     }
     return saida;
 }

@@ -34,7 +34,8 @@ uint16_t Crc16(const uint8_t* dados, std::size_t n, uint16_t inicial)
 
 std::vector<uint8_t> CodificaQuadro(const TQuadro& quadro)
 {
-    if (quadro.Carga.size() > MaxCarga) return {};
+    if (quadro.Carga.size() > MaxCarga)
+        return {};
     const auto n = static_cast<uint8_t>(quadro.Carga.size());
     std::vector<uint8_t> bytes;
     bytes.reserve(CabecalhoQuadro + n + TamanhoCrc);
@@ -53,9 +54,11 @@ std::vector<uint8_t> CodificaQuadro(const TQuadro& quadro)
 ResultadoDecodificacao DecodificaQuadro(const uint8_t* dados, std::size_t n)
 {
     ResultadoDecodificacao r;
-    if (dados == nullptr) n = 0;
+    if (dados == nullptr)
+        n = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (dados[i] != InicioQuadro) continue;
+        if (dados[i] != InicioQuadro)
+            continue;
         const std::size_t resta = n - i;
         if (resta < 3) {
             r.Estado = Decodificacao::Incompleto;
@@ -63,7 +66,8 @@ ResultadoDecodificacao DecodificaQuadro(const uint8_t* dados, std::size_t n)
             return r;
         }
         const uint8_t tamanho = dados[i + 1];
-        if (static_cast<uint8_t>(~tamanho) != dados[i + 2]) continue;
+        if (static_cast<uint8_t>(~tamanho) != dados[i + 2])
+            continue;
         const std::size_t total = CabecalhoQuadro + tamanho + TamanhoCrc;
         if (resta < total) {
             r.Estado = Decodificacao::Incompleto;
@@ -93,7 +97,8 @@ ResultadoDecodificacao DecodificaQuadro(const uint8_t* dados, std::size_t n)
 
 void TAcumulador::Acrescenta(const uint8_t* dados, std::size_t n)
 {
-    if (dados != nullptr && n > 0) Bytes.insert(Bytes.end(), dados, dados + n);
+    if (dados != nullptr && n > 0)
+        Bytes.insert(Bytes.end(), dados, dados + n);
 }
 
 ResultadoDecodificacao TAcumulador::Proximo()
@@ -146,13 +151,15 @@ bool TLeitor::Toma(std::size_t n)
 
 uint8_t TLeitor::U8()
 {
-    if (!Toma(1)) return 0;
+    if (!Toma(1))
+        return 0;
     return Dados[Posicao++];
 }
 
 uint16_t TLeitor::U16()
 {
-    if (!Toma(2)) return 0;
+    if (!Toma(2))
+        return 0;
     const uint16_t v = static_cast<uint16_t>(Dados[Posicao] | (Dados[Posicao + 1] << 8));
     Posicao += 2;
     return v;
@@ -160,7 +167,8 @@ uint16_t TLeitor::U16()
 
 uint32_t TLeitor::U32()
 {
-    if (!Toma(4)) return 0;
+    if (!Toma(4))
+        return 0;
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(Dados[Posicao + i]) << (8 * i);
     Posicao += 4;
@@ -169,7 +177,8 @@ uint32_t TLeitor::U32()
 
 int64_t TLeitor::I64()
 {
-    if (!Toma(8)) return 0;
+    if (!Toma(8))
+        return 0;
     uint64_t v = 0;
     for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(Dados[Posicao + i]) << (8 * i);
     Posicao += 8;
@@ -187,7 +196,8 @@ double TLeitor::F64()
 std::string TLeitor::Texto(std::size_t maximo)
 {
     const uint8_t n = U8();
-    if (!Bom) return {};
+    if (!Bom)
+        return {};
     if (n > maximo || !Toma(n)) {
         Bom = false;
         return {};

@@ -36,18 +36,18 @@ constexpr std::size_t TamanhoCrc = 2;
 constexpr std::size_t MaxQuadro = CabecalhoQuadro + MaxCarga + TamanhoCrc;
 
 namespace cmd {
-constexpr uint8_t Status = 'S';        // -> 48 status codes
-constexpr uint8_t Proximo = 'A';       // -> head of the fueling queue, or nothing
-constexpr uint8_t Confirma = 'K';      // session u32, delivery u32 -> u8 accepted
-constexpr uint8_t Registro = 'R';      // id i32 -> fueling kept under that ID, or nothing
-constexpr uint8_t Bloqueia = 'B';      // nozzle u8 -> u8 1
-constexpr uint8_t Libera = 'U';        // nozzle u8 -> u8 1
-constexpr uint8_t AlteraPreco = 'P';   // nozzle u8, option u8, price i64 x10000 -> u8 accepted
-constexpr uint8_t LePreco = 'Q';       // nozzle u8 -> price i64 x10000
-constexpr uint8_t Encerrante = 'E';    // mode u8, nozzle text -> nozzle text, totalizer f64
-constexpr uint8_t Relogio = 'C';       // year u16, month, day, hour, minute, second (u8 each) -> u8 1
+constexpr uint8_t Status = 'S';       // -> 48 status codes
+constexpr uint8_t Proximo = 'A';      // -> head of the fueling queue, or nothing
+constexpr uint8_t Confirma = 'K';     // session u32, delivery u32 -> u8 accepted
+constexpr uint8_t Registro = 'R';     // id i32 -> fueling kept under that ID, or nothing
+constexpr uint8_t Bloqueia = 'B';     // nozzle u8 -> u8 1
+constexpr uint8_t Libera = 'U';       // nozzle u8 -> u8 1
+constexpr uint8_t AlteraPreco = 'P';  // nozzle u8, option u8, price i64 x10000 -> u8 accepted
+constexpr uint8_t LePreco = 'Q';      // nozzle u8 -> price i64 x10000
+constexpr uint8_t Encerrante = 'E';   // mode u8, nozzle text -> nozzle text, totalizer f64
+constexpr uint8_t Relogio = 'C';      // year u16, month, day, hour, minute, second (u8 each) -> u8 1
 constexpr uint8_t Resposta = 0x80;
-constexpr uint8_t Recusa = 0x15;       // NAK: the request arrived damaged, send it again
+constexpr uint8_t Recusa = 0x15;  // NAK: the request arrived damaged, send it again
 }  // namespace cmd
 
 uint16_t Crc16(const uint8_t* dados, std::size_t n, uint16_t inicial = 0xFFFF);
@@ -95,7 +95,8 @@ public:
     // it can still be found.
     void AbandonaInicio()
     {
-        if (!Bytes.empty()) Bytes.erase(Bytes.begin());
+        if (!Bytes.empty())
+            Bytes.erase(Bytes.begin());
     }
     std::size_t Pendentes() const { return Bytes.size(); }
 
@@ -156,14 +157,14 @@ struct TAbastecimentoLinha {
     uint32_t Sessao = 0;   // emulator run; zero in read-back answers
     uint32_t Entrega = 0;  // unique delivery number within the session; zero in read-back answers
     int32_t Id = 0;
-    std::string Bico;      // hexadecimal digits
-    int64_t Total = 0;     // x10000
+    std::string Bico;   // hexadecimal digits
+    int64_t Total = 0;  // x10000
     double Litros = 0;
-    int64_t Preco = 0;     // x10000
-    std::string Data;      // dd/mm/yyyy
-    std::string Hora;      // hh:mm:ss
+    int64_t Preco = 0;  // x10000
+    std::string Data;   // dd/mm/yyyy
+    std::string Hora;   // hh:mm:ss
     double Encerrante = 0;
-    std::string Tag;       // 16 characters, all zeros for none
+    std::string Tag;  // 16 characters, all zeros for none
 };
 
 void CodificaAbastecimento(TEscritor& escritor, const TAbastecimentoLinha& abastecimento);

@@ -135,17 +135,23 @@ namespace {
 
 std::optional<uint8_t> BicoNaBase(const char* texto, std::size_t n, unsigned base)
 {
-    if (texto == nullptr || n == 0) return std::nullopt;
+    if (texto == nullptr || n == 0)
+        return std::nullopt;
     unsigned valor = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const char c = texto[i];
         unsigned d;
-        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-        else if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-        else if (base == 16 && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            d = static_cast<unsigned>(c - '0');
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = static_cast<unsigned>(c - 'A' + 10);
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = static_cast<unsigned>(c - 'a' + 10);
+        else
+            return std::nullopt;
         valor = valor * base + d;
-        if (valor > 255) return std::nullopt;
+        if (valor > 255)
+            return std::nullopt;
     }
     return static_cast<uint8_t>(valor);
 }
@@ -154,7 +160,8 @@ std::optional<uint8_t> BicoNaBase(const char* texto, std::size_t n, unsigned bas
 
 std::optional<uint8_t> BicoHex(const char* texto)
 {
-    if (texto == nullptr) return std::nullopt;
+    if (texto == nullptr)
+        return std::nullopt;
     return BicoNaBase(texto, std::strlen(texto), 16);
 }
 
@@ -171,18 +178,19 @@ std::string TextoPreco(int64_t p)
     const uint64_t fracao = u % 10000;
     char texto[40];
     if (fracao % 10 == 0)
-        std::snprintf(texto, sizeof texto, "%s%llu.%03llu", negativo ? "-" : "", static_cast<unsigned long long>(inteiro),
-                      static_cast<unsigned long long>(fracao / 10));
+        std::snprintf(texto, sizeof texto, "%s%llu.%03llu", negativo ? "-" : "",
+                      static_cast<unsigned long long>(inteiro), static_cast<unsigned long long>(fracao / 10));
     else
-        std::snprintf(texto, sizeof texto, "%s%llu.%04llu", negativo ? "-" : "", static_cast<unsigned long long>(inteiro),
-                      static_cast<unsigned long long>(fracao));
+        std::snprintf(texto, sizeof texto, "%s%llu.%04llu", negativo ? "-" : "",
+                      static_cast<unsigned long long>(inteiro), static_cast<unsigned long long>(fracao));
     return texto;
 }
 
 std::optional<int64_t> ValorX10000(double valor)
 {
     // Beyond this the x10000 integer would lose the cents anyway.
-    if (!std::isfinite(valor) || std::fabs(valor) > 1e11) return std::nullopt;
+    if (!std::isfinite(valor) || std::fabs(valor) > 1e11)
+        return std::nullopt;
     return static_cast<int64_t>(std::llround(valor * 10000.0));
 }
 
@@ -197,7 +205,8 @@ std::optional<uint8_t> CodigoStatus(const std::string& texto)
     if (texto.size() == 1) {
         static const std::string letras = "LPFCABE";
         const auto p = letras.find(static_cast<char>(std::toupper(static_cast<unsigned char>(texto[0]))));
-        if (p != std::string::npos) return static_cast<uint8_t>(p);
+        if (p != std::string::npos)
+            return static_cast<uint8_t>(p);
     }
     return BicoDecimal(texto);
 }

@@ -9,12 +9,16 @@ namespace {
 int LeVariavel(const char* nome, int padrao, int minimo, int maximo)
 {
     const char* texto = std::getenv(nome);
-    if (texto == nullptr || *texto == 0) return padrao;
+    if (texto == nullptr || *texto == 0)
+        return padrao;
     char* fim = nullptr;
     const long valor = std::strtol(texto, &fim, 10);
-    if (fim == texto || *fim != 0) return padrao;
-    if (valor < minimo) return minimo;
-    if (valor > maximo) return maximo;
+    if (fim == texto || *fim != 0)
+        return padrao;
+    if (valor < minimo)
+        return minimo;
+    if (valor > maximo)
+        return maximo;
     return static_cast<int>(valor);
 }
 
@@ -32,9 +36,9 @@ TRitmo TRitmo::DoAmbiente()
 
 std::string TRitmo::Descricao() const
 {
-    return "TORVADANIX_ESPERA_MS=" + std::to_string(EsperaRespostaMs) + " TORVADANIX_TENTATIVAS=" +
-           std::to_string(Tentativas) + " TORVADANIX_LIMITE_MS=" + std::to_string(LimiteChamadaMs) +
-           " TORVADANIX_PAUSA_MS=" + std::to_string(PausaEntreBytesMs);
+    return "TORVADANIX_ESPERA_MS=" + std::to_string(EsperaRespostaMs) + " TORVADANIX_TENTATIVAS="
+           + std::to_string(Tentativas) + " TORVADANIX_LIMITE_MS=" + std::to_string(LimiteChamadaMs)
+           + " TORVADANIX_PAUSA_MS=" + std::to_string(PausaEntreBytesMs);
 }
 
 }  // namespace torvadanix

@@ -8,14 +8,14 @@ namespace torvadanix {
 
 struct TRitmo {
     // Time one request waits for its answer before it is sent again.
-    int EsperaRespostaMs = 300;           // TORVADANIX_ESPERA_MS
+    int EsperaRespostaMs = 300;  // TORVADANIX_ESPERA_MS
     // Sends of one request before the line is taken for dead.
-    int Tentativas = 3;                   // TORVADANIX_TENTATIVAS
+    int Tentativas = 3;  // TORVADANIX_TENTATIVAS
     // Whole-call bound: a library call never takes longer than this, whatever
     // the line does (several requests of one call share it).
-    int LimiteChamadaMs = 1000;           // TORVADANIX_LIMITE_MS
+    int LimiteChamadaMs = 1000;  // TORVADANIX_LIMITE_MS
     // Silence inside a frame that means the rest of it was lost.
-    int PausaEntreBytesMs = 50;           // TORVADANIX_PAUSA_MS
+    int PausaEntreBytesMs = 50;  // TORVADANIX_PAUSA_MS
 
     static TRitmo DoAmbiente();
     // One line naming each value and its variable, for time-out messages.

@@ -51,16 +51,25 @@ bool LeOpcoes(int argc, char** argv, TOpcoes& o)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (i + 1 >= argc) return false;
+        if (i + 1 >= argc)
+            return false;
         const std::string v = argv[++i];
-        if (a == "--porta") o.Porta = v;
-        else if (a == "--cenario") o.Cenario = v;
-        else if (a == "--controle") o.Controle = v;
-        else if (a == "--livro") o.Livro = v;
-        else if (a == "--falhas") o.Falhas = v;
-        else if (a == "--semente") o.Semente = std::strtoull(v.c_str(), nullptr, 10);
-        else if (a == "--aleatorio") o.PorMinuto = std::strtol(v.c_str(), nullptr, 10);
-        else return false;
+        if (a == "--porta")
+            o.Porta = v;
+        else if (a == "--cenario")
+            o.Cenario = v;
+        else if (a == "--controle")
+            o.Controle = v;
+        else if (a == "--livro")
+            o.Livro = v;
+        else if (a == "--falhas")
+            o.Falhas = v;
+        else if (a == "--semente")
+            o.Semente = std::strtoull(v.c_str(), nullptr, 10);
+        else if (a == "--aleatorio")
+            o.PorMinuto = std::strtol(v.c_str(), nullptr, 10);
+        else
+            return false;
     }
     return !o.Porta.empty() && o.PorMinuto >= 0;
 }
@@ -102,7 +111,8 @@ int main(int argc, char** argv)
         bool bom = true;
         while (std::getline(arquivo, linha)) {
             ++numero;
-            if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+            if (!linha.empty() && linha.back() == '\r')
+                linha.pop_back();
             int espera;
             std::string erro;
             if (!ExecutaLinha(linha, nullptr, true, espera, erro)) {
@@ -111,7 +121,8 @@ int main(int argc, char** argv)
             }
             cenario.Acrescenta(linha, numero);
         }
-        if (!bom) return 2;
+        if (!bom)
+            return 2;
     }
 
     TFalhas falhas(opcoes.Semente * 2 + 1);
@@ -153,9 +164,9 @@ int main(int argc, char** argv)
 
     int controle = -1;
     if (!opcoes.Controle.empty()) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(opcoes.Controle.c_str(), &st) == 0 ? !S_ISFIFO(st.st_mode)
-                                                        : ::mkfifo(opcoes.Controle.c_str(), 0600) != 0) {
+                                                      : ::mkfifo(opcoes.Controle.c_str(), 0600) != 0) {
             std::cerr << "torvadanix-sim: não foi possível criar o FIFO " << opcoes.Controle << "\n";
             return 1;
         }
@@ -167,15 +178,16 @@ int main(int argc, char** argv)
         }
     }
 
-    if (::pipe2(PipeSinal, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
-    struct sigaction sa{};
+    if (::pipe2(PipeSinal, O_CLOEXEC | O_NONBLOCK) != 0)
+        return 1;
+    struct sigaction sa {};
     sa.sa_handler = AoSinal;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     // Replace only a link (a stale one from an earlier run), never a file.
-    struct stat st{};
+    struct stat st {};
     if (::lstat(opcoes.Porta.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
             std::cerr << "torvadanix-sim: " << opcoes.Porta << " existe e não é um link\n";
@@ -207,7 +219,8 @@ int main(int argc, char** argv)
     bool terminar = false;
 
     const auto envia = [&](const TQuadro& quadro, RelogioSim::time_point agora) {
-        if (falhas.PerdeQuadro()) return;
+        if (falhas.PerdeQuadro())
+            return;
         const auto bytes = CodificaQuadro(quadro);
         saidas.push_back({agora + milliseconds(falhas.Config.LentoMs), falhas.Passa(bytes.data(), bytes.size())});
     };
@@ -216,10 +229,12 @@ int main(int argc, char** argv)
         auto agora = RelogioSim::now();
         cenario.Executa(estado, agora);
         roteiroControle.Executa(estado, agora);
-        if (estado.Sair) break;
+        if (estado.Sair)
+            break;
         while (estado.AleatorioAtivo && agora >= estado.ProximoAleatorio) {
             emulador.AbasteceAleatorio();
-            if (estado.AleatoriosRestantes > 0 && --estado.AleatoriosRestantes == 0) estado.AleatorioAtivo = false;
+            if (estado.AleatoriosRestantes > 0 && --estado.AleatoriosRestantes == 0)
+                estado.AleatorioAtivo = false;
             estado.ProximoAleatorio += milliseconds(estado.IntervaloAleatorioMs);
         }
         while (!saidas.empty() && saidas.front().Quando <= agora) {
@@ -230,21 +245,29 @@ int main(int argc, char** argv)
         }
 
         auto acorda = agora + milliseconds(1000);
-        if (cenario.Esperando()) acorda = std::min(acorda, cenario.AcordaEm());
-        if (roteiroControle.Esperando()) acorda = std::min(acorda, roteiroControle.AcordaEm());
-        if (estado.AleatorioAtivo) acorda = std::min(acorda, estado.ProximoAleatorio);
-        if (!saidas.empty()) acorda = std::min(acorda, saidas.front().Quando);
+        if (cenario.Esperando())
+            acorda = std::min(acorda, cenario.AcordaEm());
+        if (roteiroControle.Esperando())
+            acorda = std::min(acorda, roteiroControle.AcordaEm());
+        if (estado.AleatorioAtivo)
+            acorda = std::min(acorda, estado.ProximoAleatorio);
+        if (!saidas.empty())
+            acorda = std::min(acorda, saidas.front().Quando);
         const auto ms = std::chrono::duration_cast<milliseconds>(acorda - agora).count();
         int espera = static_cast<int>(std::clamp<long long>(ms, 0, 1000));
-        if (acorda > agora && espera == 0) espera = 1;
+        if (acorda > agora && espera == 0)
+            espera = 1;
 
         pollfd fds[3] = {{mestre, POLLIN, 0}, {PipeSinal[0], POLLIN, 0}, {controle, POLLIN, 0}};
         const int r = ::poll(fds, controle >= 0 ? 3 : 2, espera);
-        if (r < 0 && errno != EINTR) break;
-        if (r <= 0) continue;
+        if (r < 0 && errno != EINTR)
+            break;
+        if (r <= 0)
+            continue;
         agora = RelogioSim::now();
 
-        if (fds[1].revents & POLLIN) terminar = true;
+        if (fds[1].revents & POLLIN)
+            terminar = true;
 
         if (fds[0].revents & POLLIN) {
             uint8_t bytes[1024];
@@ -252,15 +275,18 @@ int main(int argc, char** argv)
             if (n > 0 && agora >= estado.SilencioAte) {
                 // A frame whose tail never came is dropped before new bytes
                 // can be taken for that tail.
-                if (entrada.Pendentes() > 0 && agora - ultimoByte > pausaEntreBytes) entrada.Limpa();
+                if (entrada.Pendentes() > 0 && agora - ultimoByte > pausaEntreBytes)
+                    entrada.Limpa();
                 ultimoByte = agora;
                 const auto recebidos = falhas.Passa(bytes, static_cast<std::size_t>(n));
                 entrada.Acrescenta(recebidos.data(), recebidos.size());
                 for (;;) {
                     auto d = entrada.Proximo();
                     if (d.Estado == Decodificacao::Completo) {
-                        if (falhas.PerdeQuadro()) continue;
-                        if (auto resposta = emulador.Atende(d.Quadro)) envia(*resposta, agora);
+                        if (falhas.PerdeQuadro())
+                            continue;
+                        if (auto resposta = emulador.Atende(d.Quadro))
+                            envia(*resposta, agora);
                     } else if (d.Estado == Decodificacao::Corrompido) {
                         TQuadro recusa;
                         recusa.Sequencia = d.Quadro.Sequencia;
@@ -278,7 +304,8 @@ int main(int argc, char** argv)
             const ssize_t n = ::read(controle, bytes, sizeof bytes);
             for (ssize_t i = 0; i < n; ++i) {
                 if (bytes[i] == '\n') {
-                    if (!linhaControle.empty() && linhaControle.back() == '\r') linhaControle.pop_back();
+                    if (!linhaControle.empty() && linhaControle.back() == '\r')
+                        linhaControle.pop_back();
                     roteiroControle.Acrescenta(linhaControle, ++numeroControle);
                     linhaControle.clear();
                 } else if (linhaControle.size() < 4096) {
@@ -294,7 +321,8 @@ int main(int argc, char** argv)
         ::unlink(opcoes.Controle.c_str());
     }
     emulador.GravaLivro();
-    if (livro != nullptr) std::fclose(livro);
+    if (livro != nullptr)
+        std::fclose(livro);
     ::close(escravo);
     ::close(mestre);
     return 0;

@@ -58,7 +58,8 @@ TORVADANIX_EXPORTA void TORVADANIX_CHAMADA ConsultaEncerrante(void* leitura16, i
 // Unit price of the nozzle given as hexadecimal digits. *resultado (when not
 // null) := 1 when the concentrator took the price, 0 otherwise (no answer,
 // nozzle text not hexadecimal or beyond FF, price negative or not a number).
-TORVADANIX_EXPORTA void TORVADANIX_CHAMADA RefAltPreco(const char* bico, double preco, uint32_t opcao, uint8_t* resultado);
+TORVADANIX_EXPORTA void TORVADANIX_CHAMADA RefAltPreco(const char* bico, double preco, uint32_t opcao,
+                                                       uint8_t* resultado);
 
 // The first 100 bytes: the 48 positions' status letters ('?' for a code with
 // no letter), then zero bytes. All 100 zero when there is no answer.

@@ -30,7 +30,8 @@ protected:
     void SetUp() override
     {
         TesteComBancoDemo::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         ASSERT_FALSE(QCoreApplication::instance()->inherits("QApplication")) << "this test must run without widgets";
         ASSERT_TRUE(Programa.isValid() && Atual.isValid());
         Emulador = std::make_unique<TEmulador>(TEmulador::CenarioDemo());
@@ -43,7 +44,8 @@ protected:
 
     void TearDown() override
     {
-        if (Aquisicao) Aquisicao->Encerra();
+        if (Aquisicao)
+            Aquisicao->Encerra();
         Aquisicao.reset();
         Emulador.reset();
         TesteComBancoDemo::TearDown();
@@ -68,7 +70,8 @@ protected:
     {
         const QDeadlineTimer limite(ms);
         while (!feito()) {
-            if (limite.hasExpired()) return false;
+            if (limite.hasExpired())
+                return false;
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         return true;
@@ -77,9 +80,11 @@ protected:
     QStringList LinhasDoArquivo(const QString& caminho) const
     {
         QFile f(caminho);
-        if (!f.open(QIODevice::ReadOnly)) return {};
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
         QStringList linhas = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
-        if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
+        if (!linhas.isEmpty() && linhas.last().isEmpty())
+            linhas.removeLast();
         return linhas;
     }
 
@@ -106,8 +111,8 @@ TEST_F(AquisicaoComEmulador, UmAbastecimentoDoConcentradorAteOBancoEOLogSemJanel
     // Polling goes on after the fueling.
     ASSERT_TRUE(Espera([&] { return Aquisicao->LeConcentrador->isActive(); }));
 
-    const QList<QVariantList> linhas = Banco->Linhas(
-        QStringLiteral("select Id, Sequencia, CodBico, Litragem, PrecoUnit, Valor, Hora from MvAbast"));
+    const QList<QVariantList> linhas =
+        Banco->Linhas(QStringLiteral("select Id, Sequencia, CodBico, Litragem, PrecoUnit, Valor, Hora from MvAbast"));
     ASSERT_EQ(linhas.size(), 1);
     EXPECT_EQ(linhas[0][0].toInt(), 321);
     EXPECT_EQ(linhas[0][1].toInt(), 0);
@@ -145,7 +150,8 @@ TEST_F(AquisicaoComEmulador, InicioQueFalhaAvisaRegistraEPedeOFechamento)
     EXPECT_TRUE(Aquisicao->FimSolicitado());
     EXPECT_FALSE(Aquisicao->LeConcentrador->isActive());
     // The conversion's own words first, then the setting that holds the value.
-    const QString texto = QStringLiteral("'' is not a valid integer value (PortaConc = 'XYZ' na tabela ParaPosto; use COM1 a COM9)");
+    const QString texto =
+        QStringLiteral("'' is not a valid integer value (PortaConc = 'XYZ' na tabela ParaPosto; use COM1 a COM9)");
     EXPECT_EQ(Dialogos.Textos(), QStringList{texto});
     EXPECT_EQ(PedidosDeFechamento, 1);
     const QStringList erros = LinhasDoArquivo(Aquisicao->Logs().ArquivoErro());

@@ -9,7 +9,10 @@
 #include <QChar>
 
 namespace {
-QString Cr() { return QString(QChar(13)); }
+QString Cr()
+{
+    return QString(QChar(13));
+}
 
 // Nozzle 001 answers at concentrator address 004, which the concentrator
 // writes as 04.
@@ -67,10 +70,14 @@ TEST_F(Armazenamento, Id9999GravadoNaSequenciaAntigaEOSeguinteNaNova)
 {
     DefineParametro(QStringLiteral("SequenciaAbast"), 12);
     for (qint32 id : {9998, 9999, 1, 2})
-        Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:%1").arg(id % 50, 2, 10, QChar('0')), id));
+        Aquisicao->ProcessaAbastecimento(
+            Registro(Bico001, QStringLiteral("10:00:%1").arg(id % 50, 2, 10, QChar('0')), id));
 
     const QList<QVariantList> esperado = {
-        {9998, 12}, {9999, 12}, {1, 13}, {2, 13},
+        {9998, 12},
+        {9999, 12},
+        {1, 13},
+        {2, 13},
     };
     EXPECT_EQ(Abastecimentos(QStringLiteral("Id, Sequencia")), esperado);
     EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 13);
@@ -129,8 +136,8 @@ TEST_F(Armazenamento, OMesmoAbastecimentoLidoDuasVezesERecusadoEDesfeito)
     // The database's own text ends every message of the chain.
     const QStringList erros = Erros();
     ASSERT_EQ(erros.size(), 1);
-    const QString prefixoLog =
-        QStringLiteral("Erro ao tentar gravar o abastecimento:  Sequencia: 0 Data: 08/12/2023 Hora: 10:00:00 Bico: 001 Erro: ");
+    const QString prefixoLog = QStringLiteral(
+        "Erro ao tentar gravar o abastecimento:  Sequencia: 0 Data: 08/12/2023 Hora: 10:00:00 Bico: 001 Erro: ");
     ASSERT_TRUE(erros[0].startsWith(prefixoLog)) << erros[0].toStdString();
     const QString causa = erros[0].mid(prefixoLog.size());
     EXPECT_FALSE(causa.isEmpty());
@@ -140,7 +147,8 @@ TEST_F(Armazenamento, OMesmoAbastecimentoLidoDuasVezesERecusadoEDesfeito)
     ASSERT_EQ(atividade.size(), 2);
     EXPECT_EQ(atividade[0], atividade[1]);
 
-    const QString cadeia = QStringLiteral("Erro ao Gravar o AbastecimentoErro ao tentar gravar o abastecimento ") + causa;
+    const QString cadeia =
+        QStringLiteral("Erro ao Gravar o AbastecimentoErro ao tentar gravar o abastecimento ") + causa;
     ASSERT_EQ(Dialogos.Mostrados.size(), 1);
     EXPECT_EQ(Dialogos.Mostrados[0].Tipo, TTipoDialogo::Erro);
     EXPECT_EQ(Dialogos.Mostrados[0].Texto,
@@ -156,8 +164,9 @@ TEST_F(Armazenamento, ColunasGravadasSeguemBicoTanqueEProduto)
     Aquisicao->ProcessaAbastecimento(
         TConcentradorRoteiro::Abastecimento(QStringLiteral("06"), QStringLiteral("08/12/2023"),
                                             QStringLiteral("14:05:33"), 12.345, 5.899, 72.82, 345, 45133.075));
-    const QList<QVariantList> linhas = Abastecimentos(QStringLiteral(
-        "CodBico, Combustivel, CodProd, CodGrade, Litragem, Valor, PrecoUnit, Desconto, Emitido, EncerranteFinal, CodFid"));
+    const QList<QVariantList> linhas =
+        Abastecimentos(QStringLiteral("CodBico, Combustivel, CodProd, CodGrade, Litragem, Valor, PrecoUnit, Desconto, "
+                                      "Emitido, EncerranteFinal, CodFid"));
     ASSERT_EQ(linhas.size(), 1);
     const QVariantList& l = linhas[0];
     EXPECT_EQ(l[0].toString(), QStringLiteral("003"));
@@ -189,8 +198,9 @@ TEST_F(Armazenamento, DescricaoDoCombustivelVemDoBicoSoComImpreDescBicoS)
     for (const auto& c : casos) {
         DefineParametro(QStringLiteral("ImpreDescBico"), c.Valor);
         Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), id));
-        EXPECT_EQ(Banco->Valor(QStringLiteral("select Combustivel from MvAbast where Id = :PId"),
-                               {{QStringLiteral("PId"), id}})
+        EXPECT_EQ(Banco
+                      ->Valor(QStringLiteral("select Combustivel from MvAbast where Id = :PId"),
+                              {{QStringLiteral("PId"), id}})
                       .toString(),
                   c.Combustivel)
             << c.Valor.toStdString();
@@ -227,7 +237,8 @@ TEST_F(Armazenamento, TagCodeStoredAsNullTextOrEmpty)
             Banco->Linhas(QStringLiteral("select CodFid from MvAbast where Id = :PId"), {{QStringLiteral("PId"), id}});
         ASSERT_EQ(l.size(), 1) << id;
         EXPECT_EQ(l[0][0].isNull(), c.Esperado.isNull()) << id;
-        if (!c.Esperado.isNull()) EXPECT_EQ(l[0][0].toString(), c.Esperado.toString()) << id;
+        if (!c.Esperado.isNull())
+            EXPECT_EQ(l[0][0].toString(), c.Esperado.toString()) << id;
         ++id;
     }
     EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
@@ -253,7 +264,8 @@ TEST_F(ArmazenamentoSequenciaLimitada, IncrementoQueFalhaDesfazOAbastecimento)
     } catch (const EErro& e) {
         levantado = e.Mensagem();
     }
-    const QString cadeia = QStringLiteral("Erro ao Gravar o AbastecimentoErro ao Atualizar a Sequência de Abastecimentos.");
+    const QString cadeia =
+        QStringLiteral("Erro ao Gravar o AbastecimentoErro ao Atualizar a Sequência de Abastecimentos.");
     EXPECT_EQ(levantado, QStringLiteral("Erro ao tentar gravar o abastecimento ") + cadeia);
     ASSERT_EQ(Dialogos.Mostrados.size(), 1);
     EXPECT_TRUE(Dialogos.Mostrados[0].Texto.contains(Cr() + cadeia + Cr()));
@@ -288,7 +300,8 @@ TEST_F(Armazenamento, HoraIlegivelEErroDeGravacao)
     } catch (const EErro& e) {
         levantado = e.Mensagem();
     }
-    EXPECT_TRUE(levantado.startsWith(QStringLiteral("Erro ao tentar gravar o abastecimento Erro ao Gravar o Abastecimento")))
+    EXPECT_TRUE(
+        levantado.startsWith(QStringLiteral("Erro ao tentar gravar o abastecimento Erro ao Gravar o Abastecimento")))
         << levantado.toStdString();
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 0);
     EXPECT_TRUE(Atividade().isEmpty());

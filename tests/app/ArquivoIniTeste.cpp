@@ -10,9 +10,15 @@ namespace {
 
 TEST(ArquivoIni, LeituraSemDistinguirMaiusculas)
 {
-    struct Caso { const char* texto; const char* secao; const char* chave; const char* esperado; };
+    struct Caso {
+        const char* texto;
+        const char* secao;
+        const char* chave;
+        const char* esperado;
+    };
     const Caso casos[] = {
-        {"[DATABASEESTOQUE]\r\nCAMINHO=C:\\Bralvex\\Dados.gdb\r\n", "DATABASEESTOQUE", "CAMINHO", "C:\\Bralvex\\Dados.gdb"},
+        {"[DATABASEESTOQUE]\r\nCAMINHO=C:\\Bralvex\\Dados.gdb\r\n", "DATABASEESTOQUE", "CAMINHO",
+         "C:\\Bralvex\\Dados.gdb"},
         {"[databaseEstoque]\ncaminho = /srv/posto.fdb \n", "DATABASEESTOQUE", "CAMINHO", "/srv/posto.fdb"},
         // Commas and semicolons in a value are plain text.
         {"[POSTO]\nUSA_FID=S,N;x\n", "posto", "usa_fid", "S,N;x"},
@@ -67,7 +73,8 @@ TEST_F(ArquivoIniEmDisco, ArquivoDoWindowsEmCadaCodificacao)
         QByteArray bytes;
     } casos[] = {
         // 0x96 is the en dash in Windows-1252 and a control character in Latin-1.
-        {"windows_1252", QByteArray("[DATABASEESTOQUE]\r\nCAMINHO=C:\\Ger\xEAncia\\posto\x96" "1.gdb\r\n")},
+        {"windows_1252", QByteArray("[DATABASEESTOQUE]\r\nCAMINHO=C:\\Ger\xEAncia\\posto\x96"
+                                    "1.gdb\r\n")},
         {"utf8", texto.toUtf8()},
         {"utf8_com_marca", "\xEF\xBB\xBF" + texto.toUtf8()},
         {"utf16_le_com_marca", utf16(true)},
@@ -84,7 +91,9 @@ TEST_F(ArquivoIniEmDisco, ArquivoDoWindowsEmCadaCodificacao)
 
 TEST_F(ArquivoIniEmDisco, ArquivoCorrompidoOuIlegivelDaErroClaro)
 {
-    const QString lixo = Grava("caminho.ini", QByteArray("\x7f" "ELF\x02\x01\x00\x00\x00garbage", 16));
+    const QString lixo = Grava("caminho.ini", QByteArray("\x7f"
+                                                         "ELF\x02\x01\x00\x00\x00garbage",
+                                                         16));
     try {
         TArquivoIni ini(lixo);
         FAIL() << "a binary file was read as settings";

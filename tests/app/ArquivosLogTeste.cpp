@@ -22,12 +22,16 @@ TEST_F(ArquivosLog, LinhaDeAtividadeTemAsColunasFixasDoExemplo)
 {
     const QString linha = A.LinhaLog("08/12/2023", "14:05:33", "001", 12.345, 72.82, 5.899, "12", "345", "010");
     EXPECT_EQ(linha.size(), 81);
-    EXPECT_EQ(linha, QStringLiteral(" 08/12/2023   14:05:33   001      12,345       5,899      72,82   012  0345   010"));
+    EXPECT_EQ(linha,
+              QStringLiteral(" 08/12/2023   14:05:33   001      12,345       5,899      72,82   012  0345   010"));
 }
 
 TEST_F(ArquivosLog, ColunasNasBordas)
 {
-    struct Caso { double litros, valor, preco; QString seq, id, esperado; };
+    struct Caso {
+        double litros, valor, preco;
+        QString seq, id, esperado;
+    };
     const Caso casos[] = {
         // Ten thousand litres pushes the rest of the line to the right.
         {10000.0, 58990.0, 5.899, "1", "1",
@@ -41,7 +45,8 @@ TEST_F(ArquivosLog, ColunasNasBordas)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.esperado.toStdString());
-        EXPECT_EQ(A.LinhaLog("08/12/2023", "14:05:33", "001", c.litros, c.valor, c.preco, c.seq, c.id, "010"), c.esperado);
+        EXPECT_EQ(A.LinhaLog("08/12/2023", "14:05:33", "001", c.litros, c.valor, c.preco, c.seq, c.id, "010"),
+                  c.esperado);
     }
 }
 
@@ -59,7 +64,8 @@ TEST_F(ArquivosLog, LinhaAnunciadaSoDepoisDeGravadaNoArquivo)
     QObject::connect(&A, &TArquivosLog::LinhaRegistrada, [&](const QString& linha) {
         anunciadas << linha;
         QFile f(A.ArquivoLogDoDia());
-        if (f.open(QIODevice::ReadOnly)) noArquivoAoAnunciar = f.readAll();
+        if (f.open(QIODevice::ReadOnly))
+            noArquivoAoAnunciar = f.readAll();
     });
     A.RegistraLog("08/12/2023", "14:05:33", "001", 12.345, 72.82, 5.899, "12", "345", "010");
     const QString linha = A.LinhaLog("08/12/2023", "14:05:33", "001", 12.345, 72.82, 5.899, "12", "345", "010");

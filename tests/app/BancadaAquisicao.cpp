@@ -12,7 +12,8 @@
 void TesteAquisicao::SetUp()
 {
     TesteComBancoDemo::SetUp();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(Pasta.isValid());
     CriaAquisicao();
 }
@@ -42,10 +43,12 @@ void TesteAquisicao::CriaAquisicao()
     TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Pasta.path(), Pasta.path());
     a.MostraErroAplicacao = [this](const QString& m) {
         CaixasErro << m;
-        if (AoMostrarCaixa) AoMostrarCaixa();
+        if (AoMostrarCaixa)
+            AoMostrarCaixa();
     };
     a.Passo = [this](const char* passo) {
-        if (AoPasso) AoPasso(passo);
+        if (AoPasso)
+            AoPasso(passo);
     };
     Aquisicao = std::make_unique<TAquisicao>(a);
     Banco->ConfiguraConexao(*Aquisicao->CnBralvex);
@@ -70,7 +73,8 @@ void TesteAquisicao::TearDown()
 
 void TesteAquisicao::DefineParametro(const QString& coluna, const QVariant& valor)
 {
-    Banco->Executa(QStringLiteral("update ParaPosto set %1 = :PValor").arg(coluna), {{QStringLiteral("PValor"), valor}});
+    Banco->Executa(QStringLiteral("update ParaPosto set %1 = :PValor").arg(coluna),
+                   {{QStringLiteral("PValor"), valor}});
     Aquisicao->ParaPosto->Fecha();
     Aquisicao->ParaPosto->Abre();
 }
@@ -79,9 +83,11 @@ namespace {
 QStringList LinhasDoArquivo(const QString& caminho)
 {
     QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     QStringList linhas = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
-    if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
+    if (!linhas.isEmpty() && linhas.last().isEmpty())
+        linhas.removeLast();
     return linhas;
 }
 }  // namespace
@@ -94,7 +100,10 @@ QStringList TesteAquisicao::Erros() const
     return mensagens;
 }
 
-QStringList TesteAquisicao::Atividade() const { return LinhasDoArquivo(Aquisicao->Logs().ArquivoLogDoDia()); }
+QStringList TesteAquisicao::Atividade() const
+{
+    return LinhasDoArquivo(Aquisicao->Logs().ArquivoLogDoDia());
+}
 
 QList<QVariantList> TesteAquisicao::Abastecimentos(const QString& colunas)
 {

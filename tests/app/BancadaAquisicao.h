@@ -42,9 +42,9 @@ protected:
     QTemporaryDir Pasta;
     TRelogioFixo Relogio{QDateTime(QDate(2023, 12, 8), QTime(14, 5, 33))};
     TDialogosRoteiro Dialogos;
-    QStringList CaixasErro;                 // application-level error boxes shown
-    std::function<void()> AoMostrarCaixa;   // runs while such a box is "open"
-    std::function<void(const char*)> AoPasso;   // between the steps of keeping a fueling
+    QStringList CaixasErro;                    // application-level error boxes shown
+    std::function<void()> AoMostrarCaixa;      // runs while such a box is "open"
+    std::function<void(const char*)> AoPasso;  // between the steps of keeping a fueling
     std::unique_ptr<TAquisicao> Aquisicao;
     TConcentradorRoteiro* Conc = nullptr;
 };

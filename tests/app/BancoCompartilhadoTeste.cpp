@@ -26,7 +26,10 @@ struct TCasoCharset {
     const char* Nome;
     TBancoTeste::Conteudo Conteudo;
 };
-void PrintTo(const TCasoCharset& c, std::ostream* os) { *os << c.Nome; }
+void PrintTo(const TCasoCharset& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
 
 class BytesDaEstacao : public TesteAquisicao, public ::testing::WithParamInterface<TCasoCharset> {
 protected:
@@ -35,8 +38,9 @@ protected:
     {
         // Nozzle 001's product and nozzle description, written byte by byte
         // by another program (0x8E is Ž; 0x3F a plain question mark).
-        return QStringLiteral("UPDATE Produto SET Descricao = %1 WHERE CodProd = '01';\n"
-                              "UPDATE Bombas SET Descricao = %2 WHERE CodBico = '001';\n")
+        return QStringLiteral(
+                   "UPDATE Produto SET Descricao = %1 WHERE CodProd = '01';\n"
+                   "UPDATE Bombas SET Descricao = %2 WHERE CodBico = '001';\n")
             .arg(ProdutoBytes, BicoBytes);
     }
     // Rows of MvAbast whose fuel text holds exactly these bytes.
@@ -102,7 +106,8 @@ protected:
     void SetUp() override
     {
         TesteAquisicao::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         Aquisicao->CnBralvex->Params.Define(QStringLiteral("EsperaBloqueio"), QString::number(EsperaS));
         Outro = std::make_unique<TConexao>();
         Banco->ConfiguraConexao(*Outro);

@@ -47,8 +47,7 @@ TAbastecimentoFid ComFid(qint32 id, const QString& fid)
 QList<qint32> Ids(const TDiario& d)
 {
     QList<qint32> ids;
-    for (const TEntradaDiario& e : d.Abertas())
-        ids << e.Id;
+    for (const TEntradaDiario& e : d.Abertas()) ids << e.Id;
     return ids;
 }
 
@@ -120,8 +119,7 @@ TEST_F(Diario, AppendCortadoEmQualquerByteELidoSemQueixa)
         TDiario d(Arquivo);
         const QStringList problemas = d.Carrega();
         EXPECT_TRUE(problemas.isEmpty()) << n << ": " << problemas.join(QChar('\n')).toStdString();
-        const QList<qint32> esperado =
-            n >= depois.size() - 1 ? QList<qint32>{20, 21} : QList<qint32>{20};
+        const QList<qint32> esperado = n >= depois.size() - 1 ? QList<qint32>{20, 21} : QList<qint32>{20};
         ASSERT_EQ(Ids(d), esperado) << "cortado em " << n;
         // The torn line is gone from the file: what comes next is whole.
         d.Registra(Normal(22));
@@ -201,7 +199,10 @@ struct CasoLacuna {
     qint32 Ultimo, Novo, Limite;
     QList<qint32> Esperado;
 };
-void PrintTo(const CasoLacuna& c, std::ostream* os) { *os << c.Nome; }
+void PrintTo(const CasoLacuna& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
 
 class LacunaIds : public ::testing::TestWithParam<CasoLacuna> {};
 
@@ -211,16 +212,15 @@ TEST_P(LacunaIds, IdsEntreOUltimoEONovo)
     EXPECT_EQ(Lacuna::Ids(c.Ultimo, c.Novo, c.Limite), c.Esperado);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, LacunaIds, ::testing::Values(
-    CasoLacuna{"nada_ainda", 0, 5, 50, {}},
-    CasoLacuna{"seguinte", 5, 6, 50, {}},
-    CasoLacuna{"depois_de_9999_vem_1", 9999, 1, 50, {}},
-    CasoLacuna{"tres_faltando", 5, 9, 50, {6, 7, 8}},
-    CasoLacuna{"atravessa_9999", 9998, 2, 50, {9999, 1}},
-    CasoLacuna{"limitada_aos_mais_antigos", 100, 200, 3, {101, 102, 103}},
-    CasoLacuna{"mesmo_id", 7, 7, 50, {}},
-    CasoLacuna{"id_fora_da_faixa", 10, 10000, 50, {}}),
-    [](const auto& i) { return std::string(i.param.Nome); });
+INSTANTIATE_TEST_SUITE_P(Casos, LacunaIds,
+                         ::testing::Values(CasoLacuna{"nada_ainda", 0, 5, 50, {}}, CasoLacuna{"seguinte", 5, 6, 50, {}},
+                                           CasoLacuna{"depois_de_9999_vem_1", 9999, 1, 50, {}},
+                                           CasoLacuna{"tres_faltando", 5, 9, 50, {6, 7, 8}},
+                                           CasoLacuna{"atravessa_9999", 9998, 2, 50, {9999, 1}},
+                                           CasoLacuna{"limitada_aos_mais_antigos", 100, 200, 3, {101, 102, 103}},
+                                           CasoLacuna{"mesmo_id", 7, 7, 50, {}},
+                                           CasoLacuna{"id_fora_da_faixa", 10, 10000, 50, {}}),
+                         [](const auto& i) { return std::string(i.param.Nome); });
 
 TEST(Quarentena, UmaLinhaComCadaCampoOMotivoEOsBytes)
 {
@@ -239,9 +239,9 @@ TEST(Quarentena, UmaLinhaComCadaCampoOMotivoEOsBytes)
     const QList<QByteArray> linhas = Conteudo(arquivo).split('\n');
     ASSERT_EQ(linhas.size(), 3);
     const QString linha = QString::fromUtf8(linhas[0]).trimmed();
-    for (const char* trecho : {"08/12/2023 14:06:00", "ID 150", "Bico 0A", "Data 99/99/9999", "Hora 25:61:00",
-                               "Litros 20.000", "Valor 118.00", "Preco 5.900", "Encerrante 1234.500", "FID -",
-                               "Motivo: Data inválida no registro"})
+    for (const char* trecho :
+         {"08/12/2023 14:06:00", "ID 150", "Bico 0A", "Data 99/99/9999", "Hora 25:61:00", "Litros 20.000",
+          "Valor 118.00", "Preco 5.900", "Encerrante 1234.500", "FID -", "Motivo: Data inválida no registro"})
         EXPECT_TRUE(linha.contains(QString::fromUtf8(trecho))) << trecho << " em " << linha.toStdString();
     const QString hexa = linha.section(QStringLiteral("Registro N "), 1);
     EXPECT_EQ(QByteArray::fromHex(hexa.toLatin1()), d.Abertas()[0].Registro);

@@ -17,16 +17,13 @@ TEST_F(Entrada, VolumeOuPrecoZeroEDescartadoEmSilencio)
         double Preco;
         bool Gravado;
     } casos[] = {
-        {0.004, 5.0, false},
-        {0.005, 5.0, true},
-        {10.0, 0.0049, false},
-        {10.0, 0.005, true},
-        {0.0, 0.0, false},
+        {0.004, 5.0, false}, {0.005, 5.0, true}, {10.0, 0.0049, false}, {10.0, 0.005, true}, {0.0, 0.0, false},
     };
     int gravados = 0;
     qint32 id = 1;
     for (const auto& c : casos) {
-        Aquisicao->ProcessaAbastecimento(Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), id, c.Litros, c.Preco));
+        Aquisicao->ProcessaAbastecimento(
+            Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), id, c.Litros, c.Preco));
         gravados += c.Gravado ? 1 : 0;
         EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), gravados) << c.Litros << " " << c.Preco;
         ++id;
@@ -51,7 +48,7 @@ TEST_F(Entrada, BicoHexadecimalViraTresDigitosDecimais)
     const struct {
         QString Hexa;
         QString Decimal;
-        QString CodBico;   // empty: no nozzle has it
+        QString CodBico;  // empty: no nozzle has it
     } casos[] = {
         {QStringLiteral("0A"), QStringLiteral("010"), QStringLiteral("007")},
         {QStringLiteral("0a"), QStringLiteral("010"), QStringLiteral("007")},
@@ -89,8 +86,8 @@ TEST_F(Entrada, BicoDesconhecidoRegistraUmaLinhaENaoGravaNada)
 {
     Aquisicao->ProcessaAbastecimento(TConcentradorRoteiro::Abastecimento(
         QStringLiteral("FF"), QStringLiteral("08/12/2023"), QStringLiteral("10:00:00"), 2.5, 5.0, 12.5, 42));
-    EXPECT_EQ(Erros(), QStringList{QStringLiteral(
-                           "O sistema não encontrou nenhum bico relacionado com o concentrador 255 ID: 0042 Dinheiro: 12,5 Litros: 2,5")});
+    EXPECT_EQ(Erros(), QStringList{QStringLiteral("O sistema não encontrou nenhum bico relacionado com o concentrador "
+                                                  "255 ID: 0042 Dinheiro: 12,5 Litros: 2,5")});
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 0);
     EXPECT_TRUE(Atividade().isEmpty());
     EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
@@ -101,7 +98,8 @@ TEST_F(Entrada, LocalizaBicoPegaAPrimeiraLinhaEADeixaCorrente)
 {
     EXPECT_TRUE(Aquisicao->LocalizaBico(QStringLiteral("068")));
     EXPECT_EQ(Aquisicao->Bombas->Campo(QStringLiteral("CodBico")).toString(), QStringLiteral("009"));
-    EXPECT_EQ(Aquisicao->Bombas->Campo(QStringLiteral("DescricaoProduto")).toString(), QStringLiteral("Gasolina Comum"));
+    EXPECT_EQ(Aquisicao->Bombas->Campo(QStringLiteral("DescricaoProduto")).toString(),
+              QStringLiteral("Gasolina Comum"));
     EXPECT_EQ(Aquisicao->Bombas->Sql().size(), 11);
     EXPECT_FALSE(Aquisicao->LocalizaBico(QStringLiteral("999")));
     // A nozzle whose tank or product is missing is not found.
@@ -131,18 +129,21 @@ TEST_F(Entrada, GravarConfirmaTambemATransacaoAbertaDeUmFormulario)
     }
     Aquisicao->ProcessaAbastecimento(Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), 1));
     EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
-    EXPECT_DOUBLE_EQ(Banco->Valor(QStringLiteral("select PrecoVenda from Bombas where CodBico = '002'")).toDouble(), 7.5);
+    EXPECT_DOUBLE_EQ(Banco->Valor(QStringLiteral("select PrecoVenda from Bombas where CodBico = '002'")).toDouble(),
+                     7.5);
 }
 
 TEST_F(Entrada, FalhaDaEntradaFidMostraODialogoEVolta)
 {
     Aquisicao->UsaFid = true;
-    const TAbastecimentoFid r = TConcentradorRoteiro::AbastecimentoFid(
-        QStringLiteral("04"), QStringLiteral("08/12/2023"), QStringLiteral("10:00:00"), 10, 5, 50, 1, QStringLiteral("ABC"));
+    const TAbastecimentoFid r =
+        TConcentradorRoteiro::AbastecimentoFid(QStringLiteral("04"), QStringLiteral("08/12/2023"),
+                                               QStringLiteral("10:00:00"), 10, 5, 50, 1, QStringLiteral("ABC"));
     Aquisicao->ProcessaAbastecimentoFid(r);
     EXPECT_NO_THROW(Aquisicao->ProcessaAbastecimentoFid(r));
     ASSERT_EQ(Dialogos.Mostrados.size(), 1);
-    EXPECT_TRUE(Dialogos.Mostrados[0].Texto.contains(QStringLiteral("Erro ao Gravar o AbastecimentoErro ao tentar gravar o abastecimento ")));
+    EXPECT_TRUE(Dialogos.Mostrados[0].Texto.contains(
+        QStringLiteral("Erro ao Gravar o AbastecimentoErro ao tentar gravar o abastecimento ")));
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 1);
     EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
     EXPECT_EQ(Banco->Valor(QStringLiteral("select CodFid from MvAbast")).toString(), QStringLiteral("ABC"));

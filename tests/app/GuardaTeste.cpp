@@ -25,9 +25,15 @@ int Contem(const QStringList& linhas, const QString& trecho)
     return n;
 }
 
-QString Junta(const QStringList& l) { return l.join(QLatin1Char('\n')); }
+QString Junta(const QStringList& l)
+{
+    return l.join(QLatin1Char('\n'));
+}
 
-QVariantList Linha(qint32 id, int sequencia) { return {id, sequencia}; }
+QVariantList Linha(qint32 id, int sequencia)
+{
+    return {id, sequencia};
+}
 
 class Guarda : public TesteAquisicao {
 protected:
@@ -63,13 +69,15 @@ protected:
     QStringList Quarentena() const
     {
         QFile f(Aquisicao->ArquivoQuarentena());
-        if (!f.open(QIODevice::ReadOnly)) return {};
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
         return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
     int LinhasAtividade(qint32 id) const
     {
         int n = 0;
-        for (const QString& l : Atividade()) n += l.contains(QStringLiteral("  %1   ").arg(id, 4, 10, QLatin1Char('0'))) ? 1 : 0;
+        for (const QString& l : Atividade())
+            n += l.contains(QStringLiteral("  %1   ").arg(id, 4, 10, QLatin1Char('0'))) ? 1 : 0;
         return n;
     }
 };
@@ -87,7 +95,8 @@ TEST_P(GuardaQueda, CadaAbastecimentoGravadoUmaVezDepoisDoReinicio)
     Entrega(2, QStringLiteral("10:01:00"));
     const QString passo = QString::fromLatin1(GetParam());
     AoPasso = [passo](const char* p) {
-        if (passo == QLatin1String(p)) throw TQueda{};
+        if (passo == QLatin1String(p))
+            throw TQueda{};
     };
     EXPECT_THROW(Ciclos(1), TQueda);
     AoPasso = nullptr;
@@ -110,7 +119,8 @@ TEST_F(Guarda, EntradaRasgadaDoDiarioIgnoradaEDemaisGravadas)
 {
     Entrega(1, QStringLiteral("10:00:00"));
     AoPasso = [](const char* p) {
-        if (QLatin1String(p) == QLatin1String("diario")) throw TQueda{};
+        if (QLatin1String(p) == QLatin1String("diario"))
+            throw TQueda{};
     };
     EXPECT_THROW(Ciclos(1), TQueda);
     AoPasso = nullptr;
@@ -193,7 +203,8 @@ protected:
     void SetUp() override
     {
         Guarda::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         Aquisicao->CnBralvex->Params.Define(QStringLiteral("EsperaBloqueio"), QStringLiteral("1"));
         Outro = std::make_unique<TConexao>();
         Banco->ConfiguraConexao(*Outro);
@@ -291,7 +302,7 @@ TEST_F(GuardaRecusa, RecusaPermanenteVaiParaQuarentenaSemSegurarOProximo)
     Entrega(6, QStringLiteral("10:01:00"));
     Ciclos(1);
     EXPECT_EQ(Dialogos.Mostrados.size(), 1);
-    Ciclos(1);   // the confirming retry: quarantined
+    Ciclos(1);  // the confirming retry: quarantined
     EXPECT_EQ(Dialogos.Mostrados.size(), 1);
     Ciclos(1);
     EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(6, 0)}));
@@ -354,12 +365,15 @@ TEST_F(Guarda, NumeracaoReiniciadaAvancaASequencia)
 
 struct TCasoRepetido {
     const char* Nome;
-    bool HoraMovida;   // another fueling took the second first, so the storage moved this one on
-    bool SemChave;     // a station database with no key on Id and Sequencia
-    bool HoraLivre;    // that other fueling is gone again, so the first second is free
+    bool HoraMovida;  // another fueling took the second first, so the storage moved this one on
+    bool SemChave;    // a station database with no key on Id and Sequencia
+    bool HoraLivre;   // that other fueling is gone again, so the first second is free
 };
 
-void PrintTo(const TCasoRepetido& c, std::ostream* os) { *os << c.Nome; }
+void PrintTo(const TCasoRepetido& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
 
 class GuardaRepetido : public Guarda, public ::testing::WithParamInterface<TCasoRepetido> {
 protected:
@@ -378,7 +392,8 @@ TEST_P(GuardaRepetido, MesmoAbastecimentoDuasVezesContinuaRecusado)
     }
     Entrega(1, QStringLiteral("10:00:00"));
     Ciclos(1);
-    if (GetParam().HoraLivre) Banco->Executa(QStringLiteral("delete from MvAbast where Id = 40"));
+    if (GetParam().HoraLivre)
+        Banco->Executa(QStringLiteral("delete from MvAbast where Id = 40"));
     Entrega(1, QStringLiteral("10:00:00"));
     Entrega(2, QStringLiteral("10:05:00"));
     Ciclos(3);
@@ -404,10 +419,13 @@ INSTANTIATE_TEST_SUITE_P(Casos, GuardaRepetido,
 struct TCasoLacuna {
     const char* Nome;
     qint32 Ultimo, Novo;
-    QList<QVariantList> Esperados;   // Id, Sequencia in storage order
+    QList<QVariantList> Esperados;  // Id, Sequencia in storage order
 };
 
-void PrintTo(const TCasoLacuna& c, std::ostream* os) { *os << c.Nome; }
+void PrintTo(const TCasoLacuna& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
 
 class GuardaLacuna : public Guarda, public ::testing::WithParamInterface<TCasoLacuna> {};
 
@@ -433,12 +451,11 @@ TEST_P(GuardaLacuna, IdsQueFaltamSaoRelidosAntesDoQueRevelouALacuna)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, GuardaLacuna,
-    ::testing::Values(TCasoLacuna{"NoMeio", 5, 8,
-                                  {Linha(5, 0), Linha(6, 0), Linha(7, 0),
-                                   Linha(8, 0)}},
-                      TCasoLacuna{"Atravessa9999", 9997, 2,
-                                  {Linha(9997, 0), Linha(9998, 0),
-                                   Linha(9999, 0), Linha(1, 1), Linha(2, 1)}}),
+    ::testing::Values(TCasoLacuna{"NoMeio", 5, 8, {Linha(5, 0), Linha(6, 0), Linha(7, 0), Linha(8, 0)}},
+                      TCasoLacuna{"Atravessa9999",
+                                  9997,
+                                  2,
+                                  {Linha(9997, 0), Linha(9998, 0), Linha(9999, 0), Linha(1, 1), Linha(2, 1)}}),
     [](const auto& info) { return std::string(info.param.Nome); });
 
 TEST_F(Guarda, LacunaMaiorQueOLimiteNomeiaOsIdsNaoRelidos)
@@ -449,10 +466,10 @@ TEST_F(Guarda, LacunaMaiorQueOLimiteNomeiaOsIdsNaoRelidos)
     Entrega(novo, QStringLiteral("09:30:00"));
     Reinicia();
     Ciclos(1);
-    EXPECT_EQ(Contem(Erros(), QStringLiteral("IDs %1 a %2 não foram relidos")
-                                  .arg(TAquisicao::MaiorLacunaRelida + 2)
-                                  .arg(novo - 1)),
-              1)
+    EXPECT_EQ(
+        Contem(Erros(),
+               QStringLiteral("IDs %1 a %2 não foram relidos").arg(TAquisicao::MaiorLacunaRelida + 2).arg(novo - 1)),
+        1)
         << Junta(Erros()).toStdString();
     EXPECT_EQ(Aquisicao->Diario().Abertas().size(), TAquisicao::MaiorLacunaRelida);
 }
@@ -476,7 +493,7 @@ TEST_F(Guarda, AbastecimentoFidRetidoMantemOFid)
     Lota(Aquisicao->Logs().ArquivoLogDoDia());
     Ciclos(2);
     ASSERT_TRUE(Guardados().isEmpty());
-    Reinicia();   // the tag is in the journal, not only in memory
+    Reinicia();  // the tag is in the journal, not only in memory
     Libera(Aquisicao->Logs().ArquivoLogDoDia());
     Ciclos(1);
     EXPECT_EQ(Abastecimentos(QStringLiteral("Id, CodFid")),
@@ -515,7 +532,7 @@ TEST_F(Guarda, ListaDePendentesAntigaPassaParaODiario)
     Guarda_(2, QStringLiteral("10:01:00"));
     QFile f(QDir(Pasta.path()).filePath(QStringLiteral("PendentesZentroq")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("# lista\n1;0\n2;-1\n");   // 1 was stored after all
+    f.write("# lista\n1;0\n2;-1\n");  // 1 was stored after all
     f.close();
     Reinicia();
     EXPECT_FALSE(f.exists());

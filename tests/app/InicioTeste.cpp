@@ -37,7 +37,8 @@ template <class T>
 T* Filho(const QObject& janela, const char* nome)
 {
     T* filho = janela.findChild<T*>(QString::fromLatin1(nome));
-    if (!filho) ADD_FAILURE() << "no " << nome << " in the window";
+    if (!filho)
+        ADD_FAILURE() << "no " << nome << " in the window";
     return filho;
 }
 
@@ -55,8 +56,9 @@ struct TConcentradorContado : TConcentrador {
     {
         ++C.Carregou;
         if (C.FalhaAoCarregar)
-            throw EErro(QStringLiteral("Não foi possível carregar a biblioteca TORVADANIX.DLL !\rO concentrador pode "
-                                       "não funcionar corretamente."));
+            throw EErro(
+                QStringLiteral("Não foi possível carregar a biblioteca TORVADANIX.DLL !\rO concentrador pode "
+                               "não funcionar corretamente."));
     }
     bool InicializaSerial(quint8 porta) override
     {
@@ -102,7 +104,8 @@ protected:
     }
     void GravaCaminhoIniDoBanco()
     {
-        GravaCaminhoIni("[DATABASEESTOQUE]\r\nCAMINHO=" + Banco->Caminho().toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=masterkey\r\n");
+        GravaCaminhoIni("[DATABASEESTOQUE]\r\nCAMINHO=" + Banco->Caminho().toUtf8()
+                        + "\r\nUSUARIO=SYSDBA\r\nSENHA=masterkey\r\n");
     }
     void GravaEcf(const QByteArray& conteudo)
     {
@@ -117,7 +120,8 @@ protected:
         a.Aliases = &Aliases;
         a.Espera = [this](int ms) { Esperas << ms; };
         a.CriaConcentrador = [this] { return std::make_unique<TConcentradorContado>(C); };
-        if (Ajusta) Ajusta(a);
+        if (Ajusta)
+            Ajusta(a);
         return std::make_unique<TMenuPrin>(a);
     }
     // Start-up as the program runs it: create, then let a posted close run.
@@ -189,7 +193,10 @@ TEST_F(Inicio, SemCaminhoIniOBancoVemDoAlias)
 
 TEST_F(Inicio, BancoInalcancavelPerguntaAPartirDaSegundaFalha)
 {
-    struct Caso { QList<bool> respostas; int perguntas; };
+    struct Caso {
+        QList<bool> respostas;
+        int perguntas;
+    };
     const Caso casos[] = {{{false}, 1}, {{true, true, false}, 3}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.perguntas);
@@ -238,7 +245,11 @@ TEST_F(Inicio, PostoSemConcentradorEncerraComAviso)
 
 TEST_F(Inicio, CaminhoIniCorrompidoOuIlegivelDizPorqueENaoDerruba)
 {
-    struct Caso { QByteArray conteudo; bool pasta; const char* trecho; };
+    struct Caso {
+        QByteArray conteudo;
+        bool pasta;
+        const char* trecho;
+    };
     const Caso casos[] = {
         {QByteArray("\x00\x01\x02garbage\x00", 11), false, "corrompido"},
         {QByteArray(), true, "caminho.ini"},
@@ -248,13 +259,16 @@ TEST_F(Inicio, CaminhoIniCorrompidoOuIlegivelDizPorqueENaoDerruba)
         Dialogos.Mostrados.clear();
         QFile::remove(QDir(Atual.path()).filePath("caminho.ini"));
         QDir(Atual.path()).rmdir("caminho.ini");
-        if (c.pasta) QDir(Atual.path()).mkdir("caminho.ini");
-        else GravaCaminhoIni(c.conteudo);
+        if (c.pasta)
+            QDir(Atual.path()).mkdir("caminho.ini");
+        else
+            GravaCaminhoIni(c.conteudo);
         auto j = Inicia();
         ASSERT_GE(Dialogos.Mostrados.size(), 2) << Dialogos.Textos().join(" | ").toStdString();
         const TDialogoMostrado& motivo = Dialogos.Mostrados[0];
         EXPECT_EQ(motivo.Titulo, QStringLiteral("Informação"));
-        EXPECT_TRUE(motivo.Texto.startsWith(QStringLiteral("Impossível conectar ao banco de dados pelo seguinte motivo: \r")));
+        EXPECT_TRUE(
+            motivo.Texto.startsWith(QStringLiteral("Impossível conectar ao banco de dados pelo seguinte motivo: \r")));
         EXPECT_TRUE(motivo.Texto.contains(QString::fromLatin1(c.trecho))) << motivo.Texto.toStdString();
         // Start-up goes on without a connection and ends in its error handler.
         EXPECT_EQ(Dialogos.Mostrados.last().Tipo, TTipoDialogo::Erro);
@@ -277,7 +291,12 @@ TEST_F(Inicio, TabelaDeParametrosSemLinhaDaErroClaro)
 
 TEST_F(Inicio, PortaSerialPeloQuartoCaractere)
 {
-    struct Caso { const char* porta; bool abre; int portaAberta; const char* erro; };
+    struct Caso {
+        const char* porta;
+        bool abre;
+        int portaAberta;
+        const char* erro;
+    };
     const Caso casos[] = {
         {"COM1", true, 1, nullptr},
         {"COM10", true, 1, nullptr},
@@ -296,7 +315,8 @@ TEST_F(Inicio, PortaSerialPeloQuartoCaractere)
         EXPECT_EQ(C.Portas, c.portaAberta < 0 ? QList<int>{} : QList<int>{c.portaAberta});
         if (c.erro) {
             ASSERT_EQ(Dialogos.Mostrados.size(), 1);
-            EXPECT_TRUE(Dialogos.Mostrados[0].Texto.contains(QString::fromUtf8(c.erro))) << Dialogos.Mostrados[0].Texto.toStdString();
+            EXPECT_TRUE(Dialogos.Mostrados[0].Texto.contains(QString::fromUtf8(c.erro)))
+                << Dialogos.Mostrados[0].Texto.toStdString();
             EXPECT_TRUE(j->FimSolicitado());
             EXPECT_FALSE(j->Aquisicao().LeConcentrador->isActive());
             // The posted close request ran the close handler, which closes the port.
@@ -323,7 +343,13 @@ TEST_F(Inicio, BibliotecaQueNaoCarregaEncerraSemTocarNaPorta)
 
 TEST_F(Inicio, AcertoDoRelogioEModoFid)
 {
-    struct Caso { const char* acerta; QByteArray ecf; bool semArquivo; int acertos; bool fid; };
+    struct Caso {
+        const char* acerta;
+        QByteArray ecf;
+        bool semArquivo;
+        int acertos;
+        bool fid;
+    };
     const Caso casos[] = {
         {"S", "[POSTO]\r\nUSA_FID=S\r\n", false, 1, true},
         {"s", "[posto]\nusa_fid=S\n", false, 0, true},
@@ -335,7 +361,8 @@ TEST_F(Inicio, AcertoDoRelogioEModoFid)
         SCOPED_TRACE(c.ecf.toStdString());
         C = {};
         QFile::remove(QDir(Programa.path()).filePath("BralvexECF.INI"));
-        if (!c.semArquivo) GravaEcf(c.ecf);
+        if (!c.semArquivo)
+            GravaEcf(c.ecf);
         Banco->Executa(QStringLiteral("update ParaPosto set AcertaDataConc = '%1'").arg(c.acerta));
         GravaCaminhoIniDoBanco();
         auto j = Inicia();
@@ -350,14 +377,17 @@ TEST_F(Inicio, SairFechaAPortaEMostrarTrocaDicaETitulo)
     GravaCaminhoIniDoBanco();
     auto j = Inicia();
     ASSERT_FALSE(j->FimSolicitado());
-    EXPECT_TRUE(Filho<QSystemTrayIcon>(*j, "CoolTrayIcon1")->toolTip().isEmpty()) << "no hint until the window is first shown";
+    EXPECT_TRUE(Filho<QSystemTrayIcon>(*j, "CoolTrayIcon1")->toolTip().isEmpty())
+        << "no hint until the window is first shown";
     Filho<QAction>(*j, "Abrir1")->trigger();
     EXPECT_TRUE(j->isVisible());
-    EXPECT_EQ(Filho<QSystemTrayIcon>(*j, "CoolTrayIcon1")->toolTip(), QStringLiteral("Comunicação com o Concentrador Torvadanix v15.08da"));
+    EXPECT_EQ(Filho<QSystemTrayIcon>(*j, "CoolTrayIcon1")->toolTip(),
+              QStringLiteral("Comunicação com o Concentrador Torvadanix v15.08da"));
     EXPECT_EQ(j->windowTitle(), QStringLiteral("Bralvex for Windows - Comunicador Torvadanix v15.08da"));
     j->hide();
     j->CoolTrayIcon1DblClick();
-    EXPECT_EQ(Filho<QSystemTrayIcon>(*j, "CoolTrayIcon1")->toolTip(), QStringLiteral("Bralvex for Windows - Comunicador Torvadanix v15.08da"));
+    EXPECT_EQ(Filho<QSystemTrayIcon>(*j, "CoolTrayIcon1")->toolTip(),
+              QStringLiteral("Bralvex for Windows - Comunicador Torvadanix v15.08da"));
 
     EXPECT_EQ(C.Finalizou, 0);
     Filho<QAction>(*j, "Sair1")->trigger();
@@ -452,7 +482,7 @@ TEST_F(Inicio, TecladoDaBarraDeFerramentas)
     struct Caso {
         const char* nome;
         std::function<void()> tecla;
-        QList<int> esperados;   // clicks per button, left to right
+        QList<int> esperados;  // clicks per button, left to right
     };
     const QList<Caso> casos = {
         {"Alt+C: the first of the two", [&] { QTest::keyClick(j.get(), Qt::Key_C, Qt::AltModifier); }, {1, 0, 0, 0, 0}},
@@ -464,8 +494,7 @@ TEST_F(Inicio, TecladoDaBarraDeFerramentas)
              QTest::keyClick(botoes[4], Qt::Key_Return);
          },
          {0, 0, 0, 0, 1}},
-        {"keypad Enter",
-         [&] { QTest::keyClick(botoes[1], Qt::Key_Enter, Qt::KeypadModifier); }, {0, 1, 0, 0, 0}},
+        {"keypad Enter", [&] { QTest::keyClick(botoes[1], Qt::Key_Enter, Qt::KeypadModifier); }, {0, 1, 0, 0, 0}},
         {"Enter on a disabled button",
          [&] {
              botoes[2]->setEnabled(false);
@@ -487,7 +516,8 @@ TEST_F(Inicio, TecladoDaBarraDeFerramentas)
 TEST_F(Inicio, TextosDaJanelaPrincipalCabem)
 {
     auto j = Cria();
-    Filho<QLabel>(*j, "StatusPainel0")->setText(QStringLiteral(" Procurando Abastecimentos") + QString(13, QLatin1Char('.')));
+    Filho<QLabel>(*j, "StatusPainel0")
+        ->setText(QStringLiteral(" Procurando Abastecimentos") + QString(13, QLatin1Char('.')));
     Filho<QLabel>(*j, "StatusPainel1")->setText(QStringLiteral("Total de Abastecimentos: 100000"));
     j->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(j.get()));
@@ -513,8 +543,10 @@ TEST_F(Inicio, PainelDoLogMostraOArquivoDeHoje)
     EXPECT_EQ(Filho<TPainelLog>(*j, "VisualizaLog")->Texto(), QStringLiteral(" a\n b"));
     EXPECT_EQ(Filho<QLabel>(*j, "StatusPainel1")->text(), QStringLiteral("Total de Abastecimentos: 2"));
     EXPECT_EQ(Filho<QLabel>(*j, "StatusPainel0")->text(), QStringLiteral(" Procurando Abastecimentos"));
-    EXPECT_TRUE(Filho<QPlainTextEdit>(*j, "CabecalhoLog")->toPlainText().startsWith(
-        QStringLiteral("             ARQUIVO DE LOG DO CONCENTRADOR TORVADANIX  -  08/12/2023")));
+    EXPECT_TRUE(
+        Filho<QPlainTextEdit>(*j, "CabecalhoLog")
+            ->toPlainText()
+            .startsWith(QStringLiteral("             ARQUIVO DE LOG DO CONCENTRADOR TORVADANIX  -  08/12/2023")));
 }
 
 }  // namespace
@@ -592,13 +624,18 @@ TEST_F(Inicio, CadaFalhaDeInicioTemSeuStatusDeSaida)
         EXPECT_EQ(j->Aquisicao().Saida(), c.saida);
         EXPECT_EQ(j->FimSolicitado(), c.saida != TSaida::Ok);
         // However it ended, the reason is in the error log for whoever finds the program gone.
-        if (c.saida != TSaida::Ok) EXPECT_FALSE(LogDeErro().isEmpty());
+        if (c.saida != TSaida::Ok)
+            EXPECT_FALSE(LogDeErro().isEmpty());
     }
 }
 
 TEST_F(Inicio, ConfiguracaoErradaDizOArquivoEAChave)
 {
-    struct Caso { const char* nome; QByteArray ini; const char* trecho; };
+    struct Caso {
+        const char* nome;
+        QByteArray ini;
+        const char* trecho;
+    };
     const Caso casos[] = {
         {"sem_secao", "[BANCO]\r\nCAMINHO=/x.fdb\r\n", "não tem a seção [DATABASEESTOQUE]"},
         {"sem_CAMINHO", "[DatabaseEstoque]\r\nUSUARIO=SYSDBA\r\n", "falta a chave CAMINHO na seção [DATABASEESTOQUE]"},
@@ -608,7 +645,8 @@ TEST_F(Inicio, ConfiguracaoErradaDizOArquivoEAChave)
         SCOPED_TRACE(c.nome);
         Dialogos.Mostrados.clear();
         QFile::remove(QDir(Atual.path()).filePath(QStringLiteral("caminho.ini")));
-        if (!c.ini.isEmpty()) GravaCaminhoIni(c.ini);
+        if (!c.ini.isEmpty())
+            GravaCaminhoIni(c.ini);
         auto j = Inicia();
         ASSERT_EQ(Dialogos.Mostrados.size(), 2) << Dialogos.Textos().join(" | ").toStdString();
         EXPECT_TRUE(Dialogos.Mostrados[0].Texto.startsWith(
@@ -617,8 +655,10 @@ TEST_F(Inicio, ConfiguracaoErradaDizOArquivoEAChave)
         // connection says about an empty path.
         for (const TDialogoMostrado& d : Dialogos.Mostrados)
             EXPECT_TRUE(d.Texto.contains(QString::fromUtf8(c.trecho))) << d.Texto.toStdString();
-        if (!c.ini.isEmpty()) EXPECT_TRUE(Dialogos.Mostrados[1].Texto.contains(QDir(Atual.path()).filePath("caminho.ini")));
-        else EXPECT_TRUE(Dialogos.Mostrados[1].Texto.contains(Atual.path()));
+        if (!c.ini.isEmpty())
+            EXPECT_TRUE(Dialogos.Mostrados[1].Texto.contains(QDir(Atual.path()).filePath("caminho.ini")));
+        else
+            EXPECT_TRUE(Dialogos.Mostrados[1].Texto.contains(Atual.path()));
         EXPECT_EQ(Aliases.Consultas, 0);
     }
 }
@@ -631,7 +671,7 @@ TEST_F(Inicio, PedidoDeFimDuranteAEsperaDoBancoEncerraSemPerguntarNemErro)
     Ajusta = [&](TAmbiente& a) {
         a.Espera = [&](int ms) {
             Esperas << ms;
-            fim = true;   // SIGTERM arrives during the wait
+            fim = true;  // SIGTERM arrives during the wait
         };
         a.FimPedido = [&] { return fim; };
     };
@@ -665,7 +705,11 @@ TEST_F(Inicio, FecharNuncaFalhaPorCausaDaPortaSerial)
 
 TEST_F(Inicio, BralvexEcfIlegivelEModoNormalComUmaLinhaNoLog)
 {
-    struct Caso { const char* nome; QByteArray conteudo; bool pasta; };
+    struct Caso {
+        const char* nome;
+        QByteArray conteudo;
+        bool pasta;
+    };
     const Caso casos[] = {
         {"binario", QByteArray("\x00\x01USA_FID=S\x00", 12), false},
         {"utf16_truncado", QByteArray("\xFF\xFE[\x00P\x00O", 7), false},
@@ -677,8 +721,10 @@ TEST_F(Inicio, BralvexEcfIlegivelEModoNormalComUmaLinhaNoLog)
         QFile::remove(ecf);
         QDir(Programa.path()).rmdir(QStringLiteral("BralvexECF.INI"));
         QFile::remove(QDir(Programa.path()).filePath(QStringLiteral("LogErroConcentrador")));
-        if (c.pasta) QDir(Programa.path()).mkdir(QStringLiteral("BralvexECF.INI"));
-        else GravaEcf(c.conteudo);
+        if (c.pasta)
+            QDir(Programa.path()).mkdir(QStringLiteral("BralvexECF.INI"));
+        else
+            GravaEcf(c.conteudo);
         GravaCaminhoIniDoBanco();
         auto j = Inicia();
         EXPECT_FALSE(j->FimSolicitado());

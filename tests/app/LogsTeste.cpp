@@ -60,7 +60,8 @@ TEST_F(Logs, LinhaDeErroComDataCurtaEHoraLonga)
     A.RegistraErro(QStringLiteral("Erro na inicialização: falhou"));
     A.RegistraErro(QStringLiteral("segunda"));
     const QString conteudo = QString::fromUtf8(Le(A.ArquivoErro()));
-    EXPECT_EQ(conteudo, QStringLiteral("08/12/23 14:05:33 Erro na inicialização: falhou\r\n08/12/23 14:05:33 segunda\r\n"));
+    EXPECT_EQ(conteudo,
+              QStringLiteral("08/12/23 14:05:33 Erro na inicialização: falhou\r\n08/12/23 14:05:33 segunda\r\n"));
     EXPECT_EQ(L.LinhasNoPainel(), 0) << "error lines are not shown on screen";
 }
 

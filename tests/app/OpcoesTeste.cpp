@@ -11,13 +11,16 @@ namespace {
 
 struct TCasoOpcoes {
     const char* Nome;
-    QStringList Argumentos;   // "@" stands for the test's folder, "@arquivo" for a plain file in it
-    QStringList Ambiente;     // NAME=value
-    QString Dados, Logs;      // expected, "@" for the folder
-    QString Erro;             // a part of the expected message; empty: understood
+    QStringList Argumentos;  // "@" stands for the test's folder, "@arquivo" for a plain file in it
+    QStringList Ambiente;    // NAME=value
+    QString Dados, Logs;     // expected, "@" for the folder
+    QString Erro;            // a part of the expected message; empty: understood
 };
 
-void PrintTo(const TCasoOpcoes& c, std::ostream* os) { *os << c.Nome; }
+void PrintTo(const TCasoOpcoes& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
 
 class Opcoes : public ::testing::TestWithParam<TCasoOpcoes> {};
 
@@ -64,15 +67,51 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoOpcoes{"LinhaVenceAmbiente",
                     {QStringLiteral("--pasta-dados"), QStringLiteral("@")},
                     {QStringLiteral("ZENTROQ_PASTA_DADOS=/nao/existe")},
-                    QStringLiteral("@"), {}, {}},
-        TCasoOpcoes{"AmbienteRuim", {}, {QStringLiteral("ZENTROQ_PASTA_DADOS=/nao/existe")}, {}, {},
+                    QStringLiteral("@"),
+                    {},
+                    {}},
+        TCasoOpcoes{"AmbienteRuim",
+                    {},
+                    {QStringLiteral("ZENTROQ_PASTA_DADOS=/nao/existe")},
+                    {},
+                    {},
                     QStringLiteral("ZENTROQ_PASTA_DADOS: a pasta \"/nao/existe\" não existe")},
-        TCasoOpcoes{"FaltaValor", {QStringLiteral("--pasta-logs")}, {}, {}, {}, QStringLiteral("--pasta-logs: falta o nome da pasta")},
-        TCasoOpcoes{"ValorVazio", {QStringLiteral("--pasta-dados=")}, {}, {}, {}, QStringLiteral("--pasta-dados: falta o nome da pasta")},
-        TCasoOpcoes{"AmbienteVazio", {}, {QStringLiteral("ZENTROQ_PASTA_DADOS=")}, {}, {}, QStringLiteral("ZENTROQ_PASTA_DADOS: falta o nome da pasta")},
-        TCasoOpcoes{"NaoExiste", {QStringLiteral("--pasta-dados"), QStringLiteral("@/nada")}, {}, {}, {}, QStringLiteral("não existe")},
-        TCasoOpcoes{"Arquivo", {QStringLiteral("--pasta-logs"), QStringLiteral("@arquivo")}, {}, {}, {}, QStringLiteral("não é uma pasta")},
-        TCasoOpcoes{"Desconhecida", {QStringLiteral("--pasta")}, {}, {}, {}, QStringLiteral("opção desconhecida: \"--pasta\"")}),
+        TCasoOpcoes{"FaltaValor",
+                    {QStringLiteral("--pasta-logs")},
+                    {},
+                    {},
+                    {},
+                    QStringLiteral("--pasta-logs: falta o nome da pasta")},
+        TCasoOpcoes{"ValorVazio",
+                    {QStringLiteral("--pasta-dados=")},
+                    {},
+                    {},
+                    {},
+                    QStringLiteral("--pasta-dados: falta o nome da pasta")},
+        TCasoOpcoes{"AmbienteVazio",
+                    {},
+                    {QStringLiteral("ZENTROQ_PASTA_DADOS=")},
+                    {},
+                    {},
+                    QStringLiteral("ZENTROQ_PASTA_DADOS: falta o nome da pasta")},
+        TCasoOpcoes{"NaoExiste",
+                    {QStringLiteral("--pasta-dados"), QStringLiteral("@/nada")},
+                    {},
+                    {},
+                    {},
+                    QStringLiteral("não existe")},
+        TCasoOpcoes{"Arquivo",
+                    {QStringLiteral("--pasta-logs"), QStringLiteral("@arquivo")},
+                    {},
+                    {},
+                    {},
+                    QStringLiteral("não é uma pasta")},
+        TCasoOpcoes{"Desconhecida",
+                    {QStringLiteral("--pasta")},
+                    {},
+                    {},
+                    {},
+                    QStringLiteral("opção desconhecida: \"--pasta\"")}),
     [](const auto& info) { return std::string(info.param.Nome); });
 
 }  // namespace

@@ -57,7 +57,8 @@ TEST_F(PainelLog, LinhasEntramESaemComoTextoSimples)
         {"an empty line counts", [&] { Painel.AcrescentaLinha(QString()); }, QStringLiteral(" a\n"), 2},
         {"a line break starts lines", [&] { Painel.AcrescentaLinha(QStringLiteral("b\nc")); },
          QStringLiteral(" a\n\nb\nc"), 4},
-        {"accents survive", [&] { Painel.DefineTexto(QStringLiteral("Preço\nSaída")); }, QStringLiteral("Preço\nSaída"), 2},
+        {"accents survive", [&] { Painel.DefineTexto(QStringLiteral("Preço\nSaída")); }, QStringLiteral("Preço\nSaída"),
+         2},
         {"cleared", [&] { Painel.Limpa(); }, QString(), 0},
     };
     for (const Caso& c : casos) {

@@ -25,11 +25,11 @@ TEST(Pendentes, MudancasChegamAoArquivoEOReinicioAsRele)
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("PendentesZentroq"));
     TPendentes a(arquivo);
-    EXPECT_TRUE(a.Carrega().isEmpty());   // no file: nothing pending, nothing to say
+    EXPECT_TRUE(a.Carrega().isEmpty());  // no file: nothing pending, nothing to say
     a.Adiciona({12, -1});
     a.Adiciona({9999, 3});
-    a.Adiciona({12, -1});                 // the same fueling once
-    a.Adiciona({12, 4});                  // the same ID in another sequence is another fueling
+    a.Adiciona({12, -1});  // the same fueling once
+    a.Adiciona({12, 4});   // the same ID in another sequence is another fueling
 
     TPendentes b(arquivo);
     EXPECT_TRUE(b.Carrega().isEmpty());
@@ -71,10 +71,13 @@ TEST(Pendentes, ArquivoQueNaoPodeSerGravadoLevantaErroMasAEntradaFica)
 
 struct CasoErro {
     const char* Nome;
-    QList<qint64> Codigos;   // the engine's status codes, outermost first
+    QList<qint64> Codigos;  // the engine's status codes, outermost first
     TNaturezaErro Natureza;
 };
-void PrintTo(const CasoErro& c, std::ostream* os) { *os << c.Nome; }
+void PrintTo(const CasoErro& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
 
 class Classificacao : public ::testing::TestWithParam<CasoErro> {};
 
@@ -96,16 +99,19 @@ TEST_P(Classificacao, SeparaServidorAusenteDeBloqueioEDeRecusa)
 INSTANTIATE_TEST_SUITE_P(
     Casos, Classificacao,
     ::testing::Values(
-        CasoErro{"LeituraDaConexao", {335544726}, TNaturezaErro::Inacessivel},           // net_read_err
-        CasoErro{"EscritaNaConexao", {335544727}, TNaturezaErro::Inacessivel},           // net_write_err
-        CasoErro{"ServidorAusente", {335544721, 335544722}, TNaturezaErro::Inacessivel}, // network_error, net_connect_err
-        CasoErro{"ConexaoEncerrada", {335544856}, TNaturezaErro::Inacessivel},           // att_shutdown
-        CasoErro{"ConexaoPerdida", {335544741}, TNaturezaErro::Inacessivel},             // lost_db_connection
-        CasoErro{"SenhaErrada", {335544472}, TNaturezaErro::Recusa},                     // login
-        CasoErro{"ArquivoAusente", {335544344, 335544734, 335544344}, TNaturezaErro::Recusa}, // io_error...
-        CasoErro{"ChaveRepetida", {335544665, 335545072}, TNaturezaErro::Recusa},        // unique_key_violation
-        CasoErro{"Conversao", {335544334}, TNaturezaErro::Recusa},                       // convert_error
-        CasoErro{"TempoDeBloqueio", {335544345, 335544510, 335544878}, TNaturezaErro::Bloqueio}, // lock_conflict, lock_timeout
+        CasoErro{"LeituraDaConexao", {335544726}, TNaturezaErro::Inacessivel},  // net_read_err
+        CasoErro{"EscritaNaConexao", {335544727}, TNaturezaErro::Inacessivel},  // net_write_err
+        CasoErro{
+            "ServidorAusente", {335544721, 335544722}, TNaturezaErro::Inacessivel},  // network_error, net_connect_err
+        CasoErro{"ConexaoEncerrada", {335544856}, TNaturezaErro::Inacessivel},       // att_shutdown
+        CasoErro{"ConexaoPerdida", {335544741}, TNaturezaErro::Inacessivel},         // lost_db_connection
+        CasoErro{"SenhaErrada", {335544472}, TNaturezaErro::Recusa},                 // login
+        CasoErro{"ArquivoAusente", {335544344, 335544734, 335544344}, TNaturezaErro::Recusa},  // io_error...
+        CasoErro{"ChaveRepetida", {335544665, 335545072}, TNaturezaErro::Recusa},              // unique_key_violation
+        CasoErro{"Conversao", {335544334}, TNaturezaErro::Recusa},                             // convert_error
+        CasoErro{"TempoDeBloqueio",
+                 {335544345, 335544510, 335544878},
+                 TNaturezaErro::Bloqueio},  // lock_conflict, lock_timeout
         CasoErro{"Conflito", {335544336, 335544451, 335544878}, TNaturezaErro::Bloqueio},  // deadlock, update_conflict
         // No code at all: an error of the program's own.
         CasoErro{"SemCodigo", {}, TNaturezaErro::Outra}),

@@ -22,8 +22,8 @@ TEST_F(Polling, AnimacaoPercorreQuatorzeTextosEParaNumEstranho)
     // Whoever shows the text hears of every step.
     ASSERT_EQ(anunciados.size(), 14);
     EXPECT_EQ(anunciados.last(), base);
-    for (const QString& alheio : {QStringLiteral("Parado"), base + QStringLiteral(".............."),
-                                  base + QStringLiteral(".x")}) {
+    for (const QString& alheio :
+         {QStringLiteral("Parado"), base + QStringLiteral(".............."), base + QStringLiteral(".x")}) {
         Aquisicao->DefineTextoStatus(alheio);
         Aquisicao->AnimaStatus();
         EXPECT_EQ(Aquisicao->TextoStatus(), alheio);
@@ -38,10 +38,10 @@ TEST_F(Polling, TimerDesligadoDuranteOCicloELigadoDepoisComoQuerQueTermine)
     Conc->AoLer = [&] { ativoDurante << Aquisicao->LeConcentrador->isActive(); };
 
     Conc->Fila << Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), 1);
-    Aquisicao->LeConcentradorTimer();                       // stores
+    Aquisicao->LeConcentradorTimer();  // stores
     Conc->ErroLeitura = QStringLiteral("Falha na porta");
-    Aquisicao->LeConcentradorTimer();                       // driver error
-    Aquisicao->LeConcentradorTimer();                       // nothing waiting
+    Aquisicao->LeConcentradorTimer();  // driver error
+    Aquisicao->LeConcentradorTimer();  // nothing waiting
 
     EXPECT_EQ(ativoDurante, (QList<bool>{false, false, false}));
     EXPECT_TRUE(Aquisicao->LeConcentrador->isActive());
@@ -55,8 +55,9 @@ TEST_F(Polling, EntradaQueFalhaVaiAoLogEOPollingSegue)
 {
     DefineParametro(QStringLiteral("visualizastatusbomba"), QStringLiteral("N"));
     const TAbastecimento r = Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), 1);
-    Conc->Fila << r << r << TConcentradorRoteiro::Abastecimento(QStringLiteral("FF"), QStringLiteral("08/12/2023"),
-                                                                  QStringLiteral("10:00:00"), 2, 5, 10, 2)
+    Conc->Fila << r << r
+               << TConcentradorRoteiro::Abastecimento(QStringLiteral("FF"), QStringLiteral("08/12/2023"),
+                                                      QStringLiteral("10:00:00"), 2, 5, 10, 2)
                << Registro(QStringLiteral("05"), QStringLiteral("10:00:00"), 3);
     // While the intake's dialog is open no tick gets in.
     Dialogos.AoMostrar = [&](const TDialogoMostrado&) { EXPECT_FALSE(Aquisicao->LeConcentrador->isActive()); };
@@ -68,11 +69,14 @@ TEST_F(Polling, EntradaQueFalhaVaiAoLogEOPollingSegue)
     const QStringList erros = Erros();
     ASSERT_EQ(erros.size(), 3);
     EXPECT_TRUE(erros[0].startsWith(QStringLiteral("Erro ao tentar gravar o abastecimento:  Sequencia: 0 ")));
-    EXPECT_TRUE(erros[1].startsWith(QStringLiteral(
-        "Erro ao ler abastecimento: Erro ao tentar gravar o abastecimento Erro ao Gravar o AbastecimentoErro ao tentar gravar o abastecimento ")))
+    EXPECT_TRUE(
+        erros[1].startsWith(QStringLiteral("Erro ao ler abastecimento: Erro ao tentar gravar o abastecimento Erro ao "
+                                           "Gravar o AbastecimentoErro ao tentar gravar o abastecimento ")))
         << erros[1].toStdString();
-    EXPECT_EQ(erros[2], QStringLiteral(
-                            "O sistema não encontrou nenhum bico relacionado com o concentrador 255 ID: 0002 Dinheiro: 10 Litros: 2"));
+    EXPECT_EQ(
+        erros[2],
+        QStringLiteral(
+            "O sistema não encontrou nenhum bico relacionado com o concentrador 255 ID: 0002 Dinheiro: 10 Litros: 2"));
     EXPECT_EQ(Dialogos.Mostrados.size(), 1);
     EXPECT_TRUE(CaixasErro.isEmpty());
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 4);
@@ -93,7 +97,7 @@ TEST_F(Polling, FalhaDaEntradaFidNaoVaiAoLogPeloCiclo)
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 1);
     EXPECT_EQ(Dialogos.Mostrados.size(), 1);
     const QStringList erros = Erros();
-    ASSERT_EQ(erros.size(), 1);   // the storage's own line only
+    ASSERT_EQ(erros.size(), 1);  // the storage's own line only
     EXPECT_TRUE(erros[0].startsWith(QStringLiteral("Erro ao tentar gravar o abastecimento:  ")));
 }
 

@@ -44,7 +44,8 @@ protected:
     {
         FechaJanela();
         Verificacao.reset();
-        if (Servidor) Servidor->Para();
+        if (Servidor)
+            Servidor->Para();
     }
 
     void Configura(TConexao& c) const
@@ -104,7 +105,8 @@ protected:
     QStringList Erros() const
     {
         QFile f(Aquisicao->Logs().ArquivoErro());
-        if (!f.open(QIODevice::ReadOnly)) return {};
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
         const int prefixo = int(Aquisicao->Logs().LinhaErro(QString()).size());
         QStringList mensagens;
         for (const QString& l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
@@ -152,7 +154,7 @@ TEST_F(Queda, AbastecimentoQueFalhouComServidorForaFicaNoDiarioEEGravadoUmaVez)
     ASSERT_EQ(Armazenados(), QList<qint32>{1});
 
     Servidor->Para();
-    Aquisicao->LeConcentradorTimer();   // takes ID 2, which cannot be stored
+    Aquisicao->LeConcentradorTimer();  // takes ID 2, which cannot be stored
 
     // The intake's own error path, as before.
     ASSERT_EQ(Dialogos.Mostrados.size(), 1);
@@ -160,7 +162,8 @@ TEST_F(Queda, AbastecimentoQueFalhouComServidorForaFicaNoDiarioEEGravadoUmaVez)
     const QString dialogo = Dialogos.Mostrados[0].Texto;
     EXPECT_TRUE(dialogo.startsWith(QStringLiteral("Ocorreu um erro ao realizar a leitura do abastecimento:") + cr))
         << dialogo.toStdString();
-    EXPECT_TRUE(dialogo.endsWith(cr + QStringLiteral("Feche o sistema de conexão com o concentrador e o reinicie novamente!")));
+    EXPECT_TRUE(
+        dialogo.endsWith(cr + QStringLiteral("Feche o sistema de conexão com o concentrador e o reinicie novamente!")));
     EXPECT_EQ(Contem(Erros(), QStringLiteral("Erro ao ler abastecimento: Erro ao tentar gravar o abastecimento ")), 1);
     // And on top of it: kept, on disk.
     ASSERT_EQ(Aquisicao->Diario().Abertas().size(), 1);
@@ -180,7 +183,7 @@ TEST_F(Queda, AbastecimentoQueFalhouComServidorForaFicaNoDiarioEEGravadoUmaVez)
     EXPECT_TRUE(Aquisicao->LeConcentrador->isActive());
 
     Servidor->Inicia();
-    Aquisicao->LeConcentradorTimer();   // reconnects and stores ID 2 from the journal
+    Aquisicao->LeConcentradorTimer();  // reconnects and stores ID 2 from the journal
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 2);
     EXPECT_TRUE(Aquisicao->Diario().Vazio());
     EXPECT_EQ(Armazenados(), (QList<qint32>{1, 2}));
@@ -189,7 +192,7 @@ TEST_F(Queda, AbastecimentoQueFalhouComServidorForaFicaNoDiarioEEGravadoUmaVez)
         << erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Contem(erros, QStringLiteral("Gravação de abastecimentos retomada (banco de dados inacessível)")), 1);
 
-    Aquisicao->LeConcentradorTimer();   // normal polling again
+    Aquisicao->LeConcentradorTimer();  // normal polling again
     Aquisicao->LeConcentradorTimer();
     EXPECT_EQ(Armazenados(), (QList<qint32>{1, 2, 3}));
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 4);
@@ -202,7 +205,7 @@ TEST_F(Queda, ServidorPerdidoEmRepousoParaDeTirarAbastecimentosSemCaixaDeErro)
     Conc->Status = QStringLiteral("LLLLLLLL");
     CriaJanela();
     Servidor->Para();
-    Aquisicao->LeConcentradorTimer();   // nothing waiting; status publishing finds the server gone
+    Aquisicao->LeConcentradorTimer();  // nothing waiting; status publishing finds the server gone
     Conc->Fila << Abastecimento(4, QStringLiteral("11:00:00"));
     Aquisicao->LeConcentradorTimer();
     Aquisicao->LeConcentradorTimer();
@@ -221,12 +224,12 @@ TEST_F(Queda, RetidoSobreviveAoReinicioEOJaGravadoNaoEGravadoDeNovo)
 {
     Conc->Fila << Abastecimento(9999, QStringLiteral("09:00:00"));
     CriaJanela();
-    Aquisicao->LeConcentradorTimer();   // ID 9999 stored with sequence 0; the sequence becomes 1
+    Aquisicao->LeConcentradorTimer();  // ID 9999 stored with sequence 0; the sequence becomes 1
     ASSERT_EQ(Armazenados(QStringLiteral("where Sequencia = 0")), QList<qint32>{9999});
 
     Servidor->Para();
     Conc->Fila << Abastecimento(7, QStringLiteral("09:05:00"));
-    Aquisicao->LeConcentradorTimer();   // ID 7 kept; it never reached the insert
+    Aquisicao->LeConcentradorTimer();  // ID 7 kept; it never reached the insert
     ASSERT_EQ(Aquisicao->Diario().Abertas().size(), 1);
 
     // The list of an earlier version, naming a fueling that was stored after
@@ -249,7 +252,7 @@ TEST_F(Queda, RetidoSobreviveAoReinicioEOJaGravadoNaoEGravadoDeNovo)
     EXPECT_EQ(Contem(Erros(), QStringLiteral("ID 9999, bico 04, 10.000 litros, valor 50.00 já estava gravado")), 1)
         << Erros().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(Aquisicao->Diario().Vazio());
-    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);   // the third tick polls again
+    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);  // the third tick polls again
 }
 
 }  // namespace

@@ -41,14 +41,16 @@ public:
     }
     ~TSocketNotificacao()
     {
-        if (Fd >= 0) ::close(Fd);
+        if (Fd >= 0)
+            ::close(Fd);
         QFile::remove(Caminho);
     }
     // The next datagram within `ms`; empty when none came.
     QString Proxima(int ms)
     {
         pollfd p{Fd, POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0) return QString();
+        if (::poll(&p, 1, ms) <= 0)
+            return QString();
         char buf[4096];
         const ssize_t n = ::recv(Fd, buf, sizeof buf, 0);
         return n > 0 ? QString::fromUtf8(buf, n) : QString();
@@ -59,8 +61,10 @@ public:
         QDeadlineTimer limite(ms);
         while (!limite.hasExpired()) {
             const QString m = Proxima(static_cast<int>(limite.remainingTime()));
-            if (vistas && !m.isEmpty()) vistas->append(m);
-            if (m.contains(texto)) return m;
+            if (vistas && !m.isEmpty())
+                vistas->append(m);
+            if (m.contains(texto))
+                return m;
         }
         return QString();
     }
@@ -103,8 +107,8 @@ protected:
         Banco = std::make_unique<TBancoTeste>(TBancoTeste::Conteudo::Demo, sql);
         // The embedded engine keeps a file to the one process that opened it.
         Banco->Conexao().Fecha();
-        Grava("atual/caminho.ini",
-              "[DATABASEESTOQUE]\r\nCAMINHO=" + Banco->Caminho().toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=masterkey\r\n");
+        Grava("atual/caminho.ini", "[DATABASEESTOQUE]\r\nCAMINHO=" + Banco->Caminho().toUtf8()
+                                       + "\r\nUSUARIO=SYSDBA\r\nSENHA=masterkey\r\n");
     }
     QProcessEnvironment Ambiente() const
     {
@@ -128,7 +132,8 @@ protected:
     // The process's exit status, or -1 when it is still running after `ms`.
     int Termina(int ms)
     {
-        if (!Programa.waitForFinished(ms)) return -1;
+        if (!Programa.waitForFinished(ms))
+            return -1;
         return Programa.exitStatus() == QProcess::NormalExit ? Programa.exitCode() : 128 + 99;
     }
     QString LogErro() const
@@ -141,7 +146,8 @@ protected:
         int n = 0;
         for (const QFileInfo& i : QDir(Pasta("programa")).entryInfoList({QStringLiteral("LogZentroq*")}, QDir::Files)) {
             QFile f(i.filePath());
-            if (f.open(QIODevice::ReadOnly)) n += static_cast<int>(f.readAll().count('\n'));
+            if (f.open(QIODevice::ReadOnly))
+                n += static_cast<int>(f.readAll().count('\n'));
         }
         return n;
     }
@@ -149,7 +155,8 @@ protected:
     {
         QDeadlineTimer limite(ms);
         while (!condicao()) {
-            if (limite.hasExpired()) return false;
+            if (limite.hasExpired())
+                return false;
             QThread::msleep(20);
         }
         return true;
@@ -172,8 +179,9 @@ TEST_F(Servico, SemTelaLeAbastecimentosDePontaAPontaEParaComSigterm)
     Inicia(e);
     ASSERT_FALSE(systemd.Ate(QStringLiteral("READY=1"), 15000).isEmpty()) << LogErro().toStdString();
 
-    ASSERT_TRUE(emulador.Comanda(QStringLiteral("abastece bico=0A litros=20\nabastece bico=0A litros=5\n"
-                                                "abastece bico=0A litros=7")));
+    ASSERT_TRUE(
+        emulador.Comanda(QStringLiteral("abastece bico=0A litros=20\nabastece bico=0A litros=5\n"
+                                        "abastece bico=0A litros=7")));
     EXPECT_TRUE(Ate([this] { return LinhasAtividade() == 3; }, 15000)) << LogErro().toStdString();
 
     // No window system at all: no platform plugin was ever loaded.
@@ -202,32 +210,42 @@ TEST_F(Servico, FalhaNaInicializacaoTemStatusProprioEMotivoNoLogDeErros)
         const char* nome;
         int status;
         std::function<void(QProcessEnvironment&)> prepara;
-        QStringList trechos;   // all in one line of the error log
+        QStringList trechos;  // all in one line of the error log
     };
     const QString semArquivo = QStringLiteral("/nao/existe/COM1");
     const Caso casos[] = {
-        {"sem_caminho_ini_nem_alias", 3, [](QProcessEnvironment&) {},
+        {"sem_caminho_ini_nem_alias",
+         3,
+         [](QProcessEnvironment&) {},
          {QStringLiteral("Erro na inicialização: Nenhum arquivo caminho.ini em "), QStringLiteral("/atual"),
           QStringLiteral("nenhum-aliases.conf")}},
-        {"caminho_ini_sem_CAMINHO", 3,
+        {"caminho_ini_sem_CAMINHO",
+         3,
          [this](QProcessEnvironment&) { Grava("atual/caminho.ini", "[DATABASEESTOQUE]\r\nUSUARIO=SYSDBA\r\n"); },
-         {QStringLiteral("caminho.ini não diz qual banco de dados usar: falta a chave CAMINHO na seção [DATABASEESTOQUE]")}},
-        {"caminho_ini_sem_secao", 3,
+         {QStringLiteral(
+             "caminho.ini não diz qual banco de dados usar: falta a chave CAMINHO na seção [DATABASEESTOQUE]")}},
+        {"caminho_ini_sem_secao",
+         3,
          [this](QProcessEnvironment&) { Grava("atual/Caminho.INI", "[BANCO]\r\nCAMINHO=/x.fdb\r\n"); },
          {QStringLiteral("Caminho.INI não tem a seção [DATABASEESTOQUE]")}},
-        {"posto_sem_concentrador", 4,
+        {"posto_sem_concentrador",
+         4,
          [this](QProcessEnvironment&) { CriaBanco(QStringLiteral("update ParaPosto set UsaConcentrador = 'N';")); },
          {QStringLiteral("O sistema não foi configurado para usar concentrador. O aplicativo Zentroq será finalizado. "
                          "(UsaConcentrador = 'N' na tabela ParaPosto; precisa ser 'S')")}},
-        {"PortaConc_invalida", 5,
+        {"PortaConc_invalida",
+         5,
          [this](QProcessEnvironment&) { CriaBanco(QStringLiteral("update ParaPosto set PortaConc = 'XYZ';")); },
-         {QStringLiteral("Erro na inicialização: '' is not a valid integer value (PortaConc = 'XYZ' na tabela ParaPosto")}},
-        {"porta_que_nao_abre", 5,
+         {QStringLiteral(
+             "Erro na inicialização: '' is not a valid integer value (PortaConc = 'XYZ' na tabela ParaPosto")}},
+        {"porta_que_nao_abre",
+         5,
          [this, semArquivo](QProcessEnvironment& e) {
              CriaBanco();
              e.insert(QStringLiteral("TORVADANIX_COM1"), semArquivo);
          },
-         {QStringLiteral("Erro na inicialização: Erro ao tentar a conexão com a porta serial!! (PortaConc = 'COM1': porta 1)")}},
+         {QStringLiteral(
+             "Erro na inicialização: Erro ao tentar a conexão com a porta serial!! (PortaConc = 'COM1': porta 1)")}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -272,8 +290,9 @@ TEST_F(Servico, SegundoProgramaNaMesmaPortaRecusaIniciar)
     ASSERT_EQ(outro.Obtem(Pasta("travas"), 1), TTravaPorta::TResultado::Obtida);
     Inicia(Ambiente());
     EXPECT_EQ(Termina(10000), 6);
-    EXPECT_TRUE(LogErro().contains(QStringLiteral("Outro programa Zentroq já está usando a porta COM1 do concentrador (processo %1)")
-                                       .arg(::getpid())))
+    EXPECT_TRUE(LogErro().contains(
+        QStringLiteral("Outro programa Zentroq já está usando a porta COM1 do concentrador (processo %1)")
+            .arg(::getpid())))
         << LogErro().toStdString();
 }
 
@@ -292,7 +311,7 @@ TEST_F(Servico, EsperaOBancoEParaComSigtermDuranteAEspera)
     ASSERT_FALSE(status.isEmpty());
     EXPECT_TRUE(status.contains(QStringLiteral("EXTEND_TIMEOUT_USEC=")));
     EXPECT_TRUE(Ate([this] { return LogErro().contains(QStringLiteral("Aguardando o banco de dados")); }, 2000));
-    QThread::msleep(300);   // inside the 7 s wait now
+    QThread::msleep(300);  // inside the 7 s wait now
 
     QElapsedTimer t;
     t.start();
@@ -322,8 +341,9 @@ TEST_F(Servico, WatchdogPingaDoTickEParaQuandoOTickPrende)
     Programa.setProgram(QStringLiteral("/bin/sh"));
     Programa.setProcessEnvironment(e);
     Programa.setWorkingDirectory(Pasta("atual"));
-    Programa.start(QStringLiteral("/bin/sh"),
-                   {QStringLiteral("-c"), QStringLiteral("WATCHDOG_PID=$$ exec \"$0\" --servico"), Pasta("programa/zentroq")});
+    Programa.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("WATCHDOG_PID=$$ exec \"$0\" --servico"), Pasta("programa/zentroq")});
     ASSERT_TRUE(Programa.waitForStarted(5000));
     ASSERT_FALSE(systemd.Ate(QStringLiteral("READY=1"), 15000).isEmpty()) << LogErro().toStdString();
 
@@ -333,7 +353,8 @@ TEST_F(Servico, WatchdogPingaDoTickEParaQuandoOTickPrende)
     QList<qint64> pings;
     while (t.elapsed() < 5000) {
         const QString m = systemd.Proxima(100);
-        if (m.contains(QStringLiteral("WATCHDOG=1"))) pings << t.elapsed();
+        if (m.contains(QStringLiteral("WATCHDOG=1")))
+            pings << t.elapsed();
     }
     QStringList vistos;
     for (qint64 p : pings) vistos << QString::number(p);
@@ -342,7 +363,7 @@ TEST_F(Servico, WatchdogPingaDoTickEParaQuandoOTickPrende)
     int lacunas = 0, depois = 0;
     for (int i = 1; i < pings.size(); ++i) {
         const qint64 intervalo = pings[i] - pings[i - 1];
-        if (intervalo > 400) {   // longer than the watchdog interval
+        if (intervalo > 400) {  // longer than the watchdog interval
             ++lacunas;
             EXPECT_GE(intervalo, 1400);
             depois = static_cast<int>(pings.size()) - i;

@@ -37,14 +37,15 @@ TEST(Argumentos, OpcoesConhecidasEDesconhecidas)
         EXPECT_EQ(a.Ajuda, c.ajuda);
         EXPECT_EQ(a.Versao, c.versao);
         EXPECT_EQ(!a.Erro.isEmpty(), c.erro) << a.Erro.toStdString();
-        if (c.erro) EXPECT_TRUE(a.Erro.contains(c.args.last()));
+        if (c.erro)
+            EXPECT_TRUE(a.Erro.contains(c.args.last()));
     }
 }
 
 TEST(Argumentos, PastasSeguemComSeusValoresParaSeremConferidas)
 {
-    const TArgumentos a = LeArgumentos({"zentroq", "--servico", "--pasta-dados", "/var/lib/zentroq",
-                                        "--pasta-logs=/var/log/zentroq"});
+    const TArgumentos a =
+        LeArgumentos({"zentroq", "--servico", "--pasta-dados", "/var/lib/zentroq", "--pasta-logs=/var/log/zentroq"});
     EXPECT_TRUE(a.Erro.isEmpty()) << a.Erro.toStdString();
     EXPECT_EQ(a.Pastas, (QStringList{"--pasta-dados", "/var/lib/zentroq", "--pasta-logs=/var/log/zentroq"}));
     // A folder option's value is never taken for an argument of its own.
@@ -71,15 +72,20 @@ protected:
 
 TEST_F(DialogosServico, PerguntaRespondeSimAteOPedidoDeFimDepoisNao)
 {
-    EXPECT_TRUE(Dialogos.PerguntaInformando(QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?")));
+    EXPECT_TRUE(Dialogos.PerguntaInformando(
+        QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?")));
     Fim = true;
-    EXPECT_FALSE(Dialogos.PerguntaInformando(QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?")));
+    EXPECT_FALSE(Dialogos.PerguntaInformando(
+        QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?")));
     EXPECT_EQ(Linhas, (QStringList{
-        QStringLiteral("[serviço] Informação: Impossível conectar ao banco de dados. Deseja tentar novamente? - resposta do serviço: Sim"),
-        QStringLiteral("[serviço] Informação: Impossível conectar ao banco de dados. Deseja tentar novamente? - resposta do serviço: Não"),
-    }));
+                          QStringLiteral("[serviço] Informação: Impossível conectar ao banco de dados. Deseja tentar "
+                                         "novamente? - resposta do serviço: Sim"),
+                          QStringLiteral("[serviço] Informação: Impossível conectar ao banco de dados. Deseja tentar "
+                                         "novamente? - resposta do serviço: Não"),
+                      }));
     // A box with only OK passes whatever happens.
-    EXPECT_TRUE(Dialogos.Mostra(TTipoDialogo::Erro, QStringLiteral("zentroq"), QStringLiteral("a\r\nb\rc"), TBotoesDialogo::Ok));
+    EXPECT_TRUE(Dialogos.Mostra(TTipoDialogo::Erro, QStringLiteral("zentroq"), QStringLiteral("a\r\nb\rc"),
+                                TBotoesDialogo::Ok));
     EXPECT_EQ(Linhas.last(), QStringLiteral("[serviço] Erro: a b c"));
 }
 
@@ -88,10 +94,10 @@ TEST_F(DialogosServico, MensagemRepetidaViraUmaLinhaEUmaContagem)
     for (int i = 0; i < 5; ++i) Dialogos.Erro(QStringLiteral("Erro ao ler abastecimento"));
     Dialogos.Erro(QStringLiteral("outra"));
     EXPECT_EQ(Linhas, (QStringList{
-        QStringLiteral("[serviço] Erro: Erro ao ler abastecimento"),
-        QStringLiteral("[serviço] a mensagem anterior repetiu-se mais 4 vez(es)"),
-        QStringLiteral("[serviço] Erro: outra"),
-    }));
+                          QStringLiteral("[serviço] Erro: Erro ao ler abastecimento"),
+                          QStringLiteral("[serviço] a mensagem anterior repetiu-se mais 4 vez(es)"),
+                          QStringLiteral("[serviço] Erro: outra"),
+                      }));
 }
 
 TEST_F(DialogosServico, LogQueFalhaNaoImpedeAResposta)

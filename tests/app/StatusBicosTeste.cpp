@@ -30,7 +30,8 @@ TEST(CodigosDoCanal, DaALinhaDoCodigo)
     };
     for (const auto& c : casos) {
         const TCanal canal = TAquisicao::CodigosDoCanal(c.Codigo);
-        EXPECT_EQ(QStringList(std::begin(canal.Codigos), std::end(canal.Codigos)), c.Esperado) << c.Codigo.toStdString();
+        EXPECT_EQ(QStringList(std::begin(canal.Codigos), std::end(canal.Codigos)), c.Esperado)
+            << c.Codigo.toStdString();
     }
 }
 
@@ -39,7 +40,8 @@ protected:
     void SetUp() override
     {
         TesteAquisicao::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         Banco->Executa(QStringLiteral("update Bombas set statusbico = 'X'"));
     }
     // Status letter by nozzle code.
@@ -63,8 +65,17 @@ TEST_F(StatusBicos, CadaPosicaoGravaSeusQuatroEnderecos)
         // An unknown character leaves its position alone; the next keeps its number.
         {QStringLiteral("?P"), {{"002", "P"}, {"010", "P"}}},
         {QStringLiteral("ABCEFLPB"),
-         {{"001", "A"}, {"009", "A"}, {"002", "B"}, {"010", "B"}, {"003", "C"}, {"011", "C"},
-          {"004", "E"}, {"005", "F"}, {"006", "L"}, {"007", "P"}, {"008", "B"}}},
+         {{"001", "A"},
+          {"009", "A"},
+          {"002", "B"},
+          {"010", "B"},
+          {"003", "C"},
+          {"011", "C"},
+          {"004", "E"},
+          {"005", "F"},
+          {"006", "L"},
+          {"007", "P"},
+          {"008", "B"}}},
         {QString(), {}},
     };
     for (const auto& c : casos) {
@@ -76,12 +87,17 @@ TEST_F(StatusBicos, CadaPosicaoGravaSeusQuatroEnderecos)
         EXPECT_EQ(Letras(), esperado) << c.Status.toStdString();
     }
     // Only the last read, where no position answered, is worth a line.
-    EXPECT_EQ(Erros(), QStringList{QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status")});
+    EXPECT_EQ(
+        Erros(),
+        QStringList{QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status")});
 }
 
 TEST_F(StatusBicos, ConcentradorQueSilenciaEVoltaDaUmaLinhaDeCada)
 {
-    const struct { QString Status; qint64 Avanca; } leituras[] = {
+    const struct {
+        QString Status;
+        qint64 Avanca;
+    } leituras[] = {
         {QStringLiteral("LL"), 1}, {QString(), 1}, {QString(), 1}, {QString(), 40}, {QStringLiteral("LP"), 1},
         {QStringLiteral("LP"), 1}, {QString(), 1},
     };
@@ -91,10 +107,10 @@ TEST_F(StatusBicos, ConcentradorQueSilenciaEVoltaDaUmaLinhaDeCada)
         Relogio.Avanca(l.Avanca);
     }
     EXPECT_EQ(Erros(), (QStringList{
-        QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status"),
-        QStringLiteral("O concentrador voltou a responder depois de 42 s sem resposta"),
-        QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status"),
-    }));
+                           QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status"),
+                           QStringLiteral("O concentrador voltou a responder depois de 42 s sem resposta"),
+                           QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status"),
+                       }));
 }
 
 TEST_F(StatusBicos, PosicoesAlemDaTabelaNaoTocamNenhumBico)

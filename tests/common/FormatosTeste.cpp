@@ -33,22 +33,22 @@ TEST(Formatos, Datas)
     EXPECT_EQ(Br.FormataData(QDate(987, 1, 2)), "02/01/0987");
     EXPECT_EQ(Ponto().FormataData(QDate(2023, 12, 8)), "08.12.2023");
 
-    struct Caso { const char* texto; QDate esperada; };
+    struct Caso {
+        const char* texto;
+        QDate esperada;
+    };
     const Caso boas[] = {
-        {"08/12/2023", QDate(2023, 12, 8)},
-        {" 8/12/2023 ", QDate(2023, 12, 8)},
-        {"29/02/2024", QDate(2024, 2, 29)},
-        {"08/12/23", QDate(2023, 12, 8)},
-        {"08/12/87", QDate(1987, 12, 8)},
+        {"08/12/2023", QDate(2023, 12, 8)}, {" 8/12/2023 ", QDate(2023, 12, 8)}, {"29/02/2024", QDate(2024, 2, 29)},
+        {"08/12/23", QDate(2023, 12, 8)},   {"08/12/87", QDate(1987, 12, 8)},
     };
     for (const Caso& c : boas) {
         SCOPED_TRACE(c.texto);
         EXPECT_EQ(Br.LeData(c.texto), c.esperada);
         EXPECT_EQ(Br.LeData(Br.FormataData(c.esperada)), c.esperada);
     }
-    for (const char* ruim : {"29/02/2023", "31/04/2023", "00/12/2023", "08/13/2023", "08-12-2023", "08.12.2023",
-                             "08/12", "08/12/2023/1", "", "aa/bb/cccc", "08//2023", "-8/12/2023", "08/+12/2023",
-                             "08/12/-5", "08/12/20231", "8 /1 2/2023"}) {
+    for (const char* ruim :
+         {"29/02/2023", "31/04/2023", "00/12/2023", "08/13/2023", "08-12-2023", "08.12.2023", "08/12", "08/12/2023/1",
+          "", "aa/bb/cccc", "08//2023", "-8/12/2023", "08/+12/2023", "08/12/-5", "08/12/20231", "8 /1 2/2023"}) {
         SCOPED_TRACE(ruim);
         EXPECT_THROW(Br.LeData(ruim), EErro);
     }
@@ -62,7 +62,10 @@ TEST(Formatos, SeparadoresDeLocaisSemDataNumerica)
 {
     // A service started without LANG runs in the C locale, whose short date
     // is "d MMM yyyy": the date separator must not become a blank.
-    struct Caso { QLocale local; QChar data, hora, decimal; };
+    struct Caso {
+        QLocale local;
+        QChar data, hora, decimal;
+    };
     const Caso casos[] = {
         {QLocale::c(), u'/', u':', u'.'},
         {QLocale(QLocale::German, QLocale::Germany), u'.', u':', u','},
@@ -84,13 +87,13 @@ TEST(Formatos, Horas)
     EXPECT_EQ(Br.FormataHora(QTime(14, 5, 33)), "14:05:33");
     EXPECT_EQ(Br.FormataHora(QTime(7, 8, 9)), "07:08:09");
 
-    struct Caso { const char* texto; QTime esperada; };
+    struct Caso {
+        const char* texto;
+        QTime esperada;
+    };
     const Caso boas[] = {
-        {"14:05:33", QTime(14, 5, 33)},
-        {"14:05", QTime(14, 5, 0)},
-        {" 7:08:09 ", QTime(7, 8, 9)},
-        {"00:00:00", QTime(0, 0, 0)},
-        {"23:59:59", QTime(23, 59, 59)},
+        {"14:05:33", QTime(14, 5, 33)}, {"14:05", QTime(14, 5, 0)},      {" 7:08:09 ", QTime(7, 8, 9)},
+        {"00:00:00", QTime(0, 0, 0)},   {"23:59:59", QTime(23, 59, 59)},
     };
     for (const Caso& c : boas) {
         SCOPED_TRACE(c.texto);
@@ -113,7 +116,10 @@ TEST(Formatos, Horas)
 
 TEST(Formatos, Numeros)
 {
-    struct Caso { const char* texto; double esperado; };
+    struct Caso {
+        const char* texto;
+        double esperado;
+    };
     const Caso boasBr[] = {
         {"1,5", 1.5}, {" -2,25 ", -2.25}, {"12", 12}, {",5", 0.5}, {"5,", 5}, {"1e3", 1000}, {"+7", 7},
     };
@@ -131,23 +137,24 @@ TEST(Formatos, Numeros)
 
 TEST(Formatos, FormatoGeral)
 {
-    struct Caso { double valor; const char* esperado; bool voltaIgual; };
+    struct Caso {
+        double valor;
+        const char* esperado;
+        bool voltaIgual;
+    };
     const Caso casos[] = {
-        {1.5, "1,5", true},
-        {72.82, "72,82", true},
-        {12, "12", true},
-        {0.1 + 0.2, "0,3", false},              // 15 significant digits hide the binary tail
-        {-0.5, "-0,5", true},
-        {-0.0, "0", true},
-        {123456.789, "123456,789", true},       // never grouped
+        {1.5, "1,5", true},        {72.82, "72,82", true}, {12, "12", true},
+        {0.1 + 0.2, "0,3", false},  // 15 significant digits hide the binary tail
+        {-0.5, "-0,5", true},      {-0.0, "0", true},      {123456.789, "123456,789", true},  // never grouped
         {1e20, "1E+20", true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.esperado);
         EXPECT_EQ(Br.FormatoGeral(c.valor), c.esperado);
-        if (c.voltaIgual) EXPECT_EQ(Br.LeNumero(Br.FormatoGeral(c.valor)), c.valor);
+        if (c.voltaIgual)
+            EXPECT_EQ(Br.LeNumero(Br.FormatoGeral(c.valor)), c.valor);
     }
     EXPECT_EQ(Ponto().FormatoGeral(1.5), "1.5");
 }
 
-} // namespace
+}  // namespace

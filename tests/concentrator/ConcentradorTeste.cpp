@@ -76,7 +76,7 @@ TEST(ConcentradorPadrao, OperacoesSemEfeitoDeixamTudoComoEstava)
     c.LerEncerrante('L', "12");
     c.GetLeVisualizacao(visualizacao);
     c.GetLeVisualizacao(nullptr);
-    c.FBloqueiaBico("abc");      // not even a number: nothing to convert
+    c.FBloqueiaBico("abc");  // not even a number: nothing to convert
     c.FLiberaBico("");
     c.AlteraPrecoBico("0A", 3, 4.99);
     c.AcertaDataHora();
@@ -114,4 +114,4 @@ TEST(ConcentradorPadrao, SubclasseParcialMantemOsDemaisPadroes)
     EXPECT_EQ(c.PrecoUnitario("12"), 0.0);
 }
 
-} // namespace
+}  // namespace

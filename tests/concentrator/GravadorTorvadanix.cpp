@@ -23,7 +23,10 @@ uint32_t RetornoSerial;
 std::string Preco;
 bool PrecoNulo;
 
-std::string Texto(const char* t) { return t ? std::string(t) : std::string("<nulo>"); }
+std::string Texto(const char* t)
+{
+    return t ? std::string(t) : std::string("<nulo>");
+}
 
 std::string Ponteiro(const void* p)
 {
@@ -32,9 +35,12 @@ std::string Ponteiro(const void* p)
     return b;
 }
 
-void Registra(const std::string& linha) { Chamadas += linha + "\n"; }
+void Registra(const std::string& linha)
+{
+    Chamadas += linha + "\n";
+}
 
-} // namespace
+}  // namespace
 
 // ---- what the test drives ----
 
@@ -50,13 +56,34 @@ EXPORTA void GravadorZera()
     Preco = "0";
     PrecoNulo = false;
 }
-EXPORTA const char* GravadorChamadas() { return Chamadas.c_str(); }
-EXPORTA void GravadorDefineStatus(const uint8_t* b) { std::memcpy(Status, b, sizeof Status); }
-EXPORTA void GravadorDefineStStatus(const uint8_t* b) { std::memcpy(StStatus, b, sizeof StStatus); }
-EXPORTA void GravadorDefineLeitura(const void* b) { std::memcpy(Leitura, b, sizeof Leitura); }
-EXPORTA void GravadorDefineRegistro(const void* b) { std::memcpy(Registro, b, sizeof Registro); }
-EXPORTA void GravadorDefineRegistroFid(const void* b) { std::memcpy(RegistroFid, b, sizeof RegistroFid); }
-EXPORTA void GravadorDefineRetornoSerial(uint32_t r) { RetornoSerial = r; }
+EXPORTA const char* GravadorChamadas()
+{
+    return Chamadas.c_str();
+}
+EXPORTA void GravadorDefineStatus(const uint8_t* b)
+{
+    std::memcpy(Status, b, sizeof Status);
+}
+EXPORTA void GravadorDefineStStatus(const uint8_t* b)
+{
+    std::memcpy(StStatus, b, sizeof StStatus);
+}
+EXPORTA void GravadorDefineLeitura(const void* b)
+{
+    std::memcpy(Leitura, b, sizeof Leitura);
+}
+EXPORTA void GravadorDefineRegistro(const void* b)
+{
+    std::memcpy(Registro, b, sizeof Registro);
+}
+EXPORTA void GravadorDefineRegistroFid(const void* b)
+{
+    std::memcpy(RegistroFid, b, sizeof RegistroFid);
+}
+EXPORTA void GravadorDefineRetornoSerial(uint32_t r)
+{
+    RetornoSerial = r;
+}
 EXPORTA void GravadorDefinePreco(const char* t)
 {
     PrecoNulo = t == nullptr;
@@ -66,7 +93,10 @@ EXPORTA void GravadorDefinePreco(const char* t)
 // ---- the library's own names ----
 
 #ifndef GRAVADOR_PARCIAL
-EXPORTA void API FechaSerial(void) { Registra("FechaSerial()"); }
+EXPORTA void API FechaSerial(void)
+{
+    Registra("FechaSerial()");
+}
 EXPORTA void API LeStatus(uint8_t* b)
 {
     Registra("LeStatus()");
@@ -77,7 +107,10 @@ EXPORTA void API RefLePPL(const char* bico, const char** texto)
     Registra("RefLePPL(" + Texto(bico) + ")");
     *texto = PrecoNulo ? nullptr : Preco.c_str();
 }
-EXPORTA void API BloqueiaBico(const char* b) { Registra("BloqueiaBico(" + Texto(b) + ")"); }
+EXPORTA void API BloqueiaBico(const char* b)
+{
+    Registra("BloqueiaBico(" + Texto(b) + ")");
+}
 EXPORTA void API LeRegistro(void* r, int32_t id)
 {
     Registra("LeRegistro(" + Ponteiro(r) + "," + std::to_string(id) + ")");
@@ -90,7 +123,10 @@ EXPORTA uint32_t API InicializaSerial(uint32_t porta)
     Registra("InicializaSerial(" + std::to_string(porta) + ")");
     return RetornoSerial;
 }
-EXPORTA void API SetClock(const char* t) { Registra("SetClock(" + Texto(t) + ")"); }
+EXPORTA void API SetClock(const char* t)
+{
+    Registra("SetClock(" + Texto(t) + ")");
+}
 EXPORTA void API LeAbastecimento(void* r)
 {
     Registra("LeAbastecimento(" + Ponteiro(r) + ")");
@@ -110,25 +146,59 @@ EXPORTA void API RefAltPreco(const char* bico, double preco, uint32_t opcao, uin
 {
     char p[64];
     std::snprintf(p, sizeof p, "%.4f", preco);
-    Registra("RefAltPreco(" + Texto(bico) + "," + p + "," + std::to_string(opcao) + "," +
-             (resultado ? "byte" : "<nulo>") + ")");
-    if (resultado) *resultado = 0xEE;
+    Registra("RefAltPreco(" + Texto(bico) + "," + p + "," + std::to_string(opcao) + ","
+             + (resultado ? "byte" : "<nulo>") + ")");
+    if (resultado)
+        *resultado = 0xEE;
 }
 EXPORTA void API LeStStatus(uint8_t* b)
 {
     Registra("LeStStatus()");
     std::memcpy(b, StStatus, sizeof StStatus);
 }
-EXPORTA void API LeVisualizacao(void* b) { Registra("LeVisualizacao(" + Ponteiro(b) + ")"); }
-EXPORTA void API AutoLibera(const char* b) { Registra("AutoLibera(" + Texto(b) + ")"); }
+EXPORTA void API LeVisualizacao(void* b)
+{
+    Registra("LeVisualizacao(" + Ponteiro(b) + ")");
+}
+EXPORTA void API AutoLibera(const char* b)
+{
+    Registra("AutoLibera(" + Texto(b) + ")");
+}
 
 // Resolved by the binding, never called by it.
-EXPORTA void API AlteraPreco(void) { Registra("AlteraPreco()"); }
-EXPORTA void API Preset(void) { Registra("Preset()"); }
-EXPORTA void API LePPL(void) { Registra("LePPL()"); }
-EXPORTA void API LeStringAb(void) { Registra("LeStringAb()"); }
-EXPORTA void API WriteSerial(void) { Registra("WriteSerial()"); }
-EXPORTA void API RefEncerrante(void) { Registra("RefEncerrante()"); }
-EXPORTA void API Incrementa(void) { Registra("Incrementa()"); }
-EXPORTA void API CobLeSTEncerrante(void) { Registra("CobLeSTEncerrante()"); }
-EXPORTA void API LeAbFix(void) { Registra("LeAbFix()"); }
+EXPORTA void API AlteraPreco(void)
+{
+    Registra("AlteraPreco()");
+}
+EXPORTA void API Preset(void)
+{
+    Registra("Preset()");
+}
+EXPORTA void API LePPL(void)
+{
+    Registra("LePPL()");
+}
+EXPORTA void API LeStringAb(void)
+{
+    Registra("LeStringAb()");
+}
+EXPORTA void API WriteSerial(void)
+{
+    Registra("WriteSerial()");
+}
+EXPORTA void API RefEncerrante(void)
+{
+    Registra("RefEncerrante()");
+}
+EXPORTA void API Incrementa(void)
+{
+    Registra("Incrementa()");
+}
+EXPORTA void API CobLeSTEncerrante(void)
+{
+    Registra("CobLeSTEncerrante()");
+}
+EXPORTA void API LeAbFix(void)
+{
+    Registra("LeAbFix()");
+}

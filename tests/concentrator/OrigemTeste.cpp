@@ -22,7 +22,10 @@ namespace {
 
 #ifdef Q_OS_LINUX
 
-QString PastaDoExecutavel() { return QFileInfo(QFileInfo("/proc/self/exe").canonicalFilePath()).absolutePath(); }
+QString PastaDoExecutavel()
+{
+    return QFileInfo(QFileInfo("/proc/self/exe").canonicalFilePath()).absolutePath();
+}
 
 TEST(ProcuraAoLado, ExecutavelTemRpathOrigin)
 {
@@ -31,9 +34,12 @@ TEST(ProcuraAoLado, ExecutavelTemRpathOrigin)
     const char* tabela = nullptr;
     QList<ElfW(Xword)> rpath, runpath;
     for (const ElfW(Dyn)* d = _DYNAMIC; d->d_tag != DT_NULL; ++d) {
-        if (d->d_tag == DT_STRTAB) tabela = reinterpret_cast<const char*>(d->d_un.d_ptr);
-        if (d->d_tag == DT_RPATH) rpath.append(d->d_un.d_val);
-        if (d->d_tag == DT_RUNPATH) runpath.append(d->d_un.d_val);
+        if (d->d_tag == DT_STRTAB)
+            tabela = reinterpret_cast<const char*>(d->d_un.d_ptr);
+        if (d->d_tag == DT_RPATH)
+            rpath.append(d->d_un.d_val);
+        if (d->d_tag == DT_RUNPATH)
+            runpath.append(d->d_un.d_val);
     }
     ASSERT_NE(tabela, nullptr);
     EXPECT_TRUE(runpath.isEmpty());
@@ -43,7 +49,7 @@ TEST(ProcuraAoLado, ExecutavelTemRpathOrigin)
 
 TEST(ProcuraAoLado, DriverCarregaABibliotecaAoLadoDoExecutavel)
 {
-    TTorvadanix driver(TFormatos::Brasileiros());   // file name only
+    TTorvadanix driver(TFormatos::Brasileiros());  // file name only
     ASSERT_NO_THROW(driver.PCarregaDllConcentrador());
 
     // The same search again, to ask where the file came from.
@@ -65,8 +71,11 @@ TEST(ProcuraAoLado, DriverCarregaABibliotecaAoLadoDoExecutavel)
 
 #else
 
-TEST(ProcuraAoLado, SoNoLinux) { GTEST_SKIP() << "the system's own search finds a library beside the program"; }
+TEST(ProcuraAoLado, SoNoLinux)
+{
+    GTEST_SKIP() << "the system's own search finds a library beside the program";
+}
 
 #endif
 
-} // namespace
+}  // namespace

@@ -38,9 +38,9 @@ TImagem CabecalhoComum(int tamanho)
 {
     TImagem img(tamanho, 'Z');
     img.Valor<quint8>(0, 1)
-        .Valor<qint64>(8, 1234567)               // 123,4567
+        .Valor<qint64>(8, 1234567)  // 123,4567
         .Valor<double>(16, 27.345)
-        .Valor<qint64>(24, 45150)                // 4,515
+        .Valor<qint64>(24, 45150)  // 4,515
         .TextoCurto(41, 2, "0A")
         .TextoCurto(44, 10, "08/12/2023")
         .TextoCurto(55, 8, "13:45:07");
@@ -112,10 +112,13 @@ struct CasoTextoCurto {
     const char* nome;
     int offset;
     quint8 tamanho;
-    QByteArray bytes;      // written from offset + 1
+    QByteArray bytes;  // written from offset + 1
     QString esperado;
 };
-void PrintTo(const CasoTextoCurto& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoTextoCurto& c, std::ostream* os)
+{
+    *os << c.nome;
+}
 
 class TextoCurtoNormal : public ::testing::TestWithParam<CasoTextoCurto> {};
 
@@ -131,16 +134,16 @@ TEST_P(TextoCurtoNormal, LidoPeloTamanhoLimitadoAArea)
 
 INSTANTIATE_TEST_SUITE_P(
     Registros, TextoCurtoNormal,
-    ::testing::Values(
-        CasoTextoCurto{"bico_vazio", 41, 0, "", ""},
-        CasoTextoCurto{"bico_um_caractere", 41, 1, "4Z", "4"},
-        CasoTextoCurto{"bico_tamanho_alem_da_area", 41, 200, "FF", "FF"},
-        CasoTextoCurto{"bico_tamanho_3", 41, 3, "0A", "0A"},
-        CasoTextoCurto{"data_curta", 44, 8, "08/12/23", "08/12/23"},
-        CasoTextoCurto{"data_tamanho_alem_da_area", 44, 11, "08/12/2023", "08/12/2023"},
-        CasoTextoCurto{"hora_tamanho_255", 55, 255, "13:45:07", "13:45:07"},
-        CasoTextoCurto{"hora_com_byte_zero", 55, 3, QByteArray("1\0002", 3), QString::fromLatin1("1\0002", 3)},
-        CasoTextoCurto{"hora_acentuada", 55, 2, "\xE7\x80", QString::fromUtf8("ç€")}),
+    ::testing::Values(CasoTextoCurto{"bico_vazio", 41, 0, "", ""},
+                      CasoTextoCurto{"bico_um_caractere", 41, 1, "4Z", "4"},
+                      CasoTextoCurto{"bico_tamanho_alem_da_area", 41, 200, "FF", "FF"},
+                      CasoTextoCurto{"bico_tamanho_3", 41, 3, "0A", "0A"},
+                      CasoTextoCurto{"data_curta", 44, 8, "08/12/23", "08/12/23"},
+                      CasoTextoCurto{"data_tamanho_alem_da_area", 44, 11, "08/12/2023", "08/12/2023"},
+                      CasoTextoCurto{"hora_tamanho_255", 55, 255, "13:45:07", "13:45:07"},
+                      CasoTextoCurto{"hora_com_byte_zero", 55, 3, QByteArray("1\0002", 3),
+                                     QString::fromLatin1("1\0002", 3)},
+                      CasoTextoCurto{"hora_acentuada", 55, 2, "\xE7\x80", QString::fromUtf8("ç€")}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(Registros, FidCortadoEm16MesmoComTamanhoMaior)
@@ -165,7 +168,7 @@ TEST(Registros, LeituraEncerranteDosBytes)
     EXPECT_EQ(leitura.TextoBico(), "12");
     EXPECT_DOUBLE_EQ(leitura.Encerrante, 123456.789);
 
-    img.TextoCurto(0, 9, "");          // only 7 characters fit before the value
+    img.TextoCurto(0, 9, "");  // only 7 characters fit before the value
     std::memcpy(&leitura, img.Bytes.constData(), 16);
     EXPECT_EQ(leitura.TextoBico(), "12ZZZZZ");
 }
@@ -179,7 +182,7 @@ TEST(Registros, SetoresEscrevemOsBytesDoContrato)
     reg.DefineBico("44");
     reg.DefineData("31/01/2024");
     reg.DefineHora("23:59:59");
-    reg.DefineFid("0123456789ABCDEFGHIJ");   // longer than the area holds
+    reg.DefineFid("0123456789ABCDEFGHIJ");  // longer than the area holds
     reg.Id = 4321;
 
     TImagem esperado(176);
@@ -211,8 +214,16 @@ TEST(Registros, TextoLongoDemaisNaoInvadeOCampoSeguinte)
 
 TEST(Registros, DinheiroArredondadoAoDecimoDeMilesimo)
 {
-    struct { double valor; qint64 bruto; } casos[] = {
-        {0.0, 0}, {4.515, 45150}, {0.00006, 1}, {0.00004, 0}, {-2.5, -25000}, {0.1 + 0.2, 3000},
+    struct {
+        double valor;
+        qint64 bruto;
+    } casos[] = {
+        {0.0, 0},
+        {4.515, 45150},
+        {0.00006, 1},
+        {0.00004, 0},
+        {-2.5, -25000},
+        {0.1 + 0.2, 3000},
         {1234567.8912, Q_INT64_C(12345678912)},
     };
     for (const auto& c : casos) {
@@ -226,11 +237,29 @@ TEST(Registros, DinheiroArredondadoAoDecimoDeMilesimo)
 
 TEST(Win1252, TabelaDe0x80a0x9F)
 {
-    struct { unsigned char byte; char16_t caractere; } casos[] = {
-        {0x80, u'€'}, {0x82, u'‚'}, {0x83, u'ƒ'}, {0x8A, u'Š'}, {0x8C, u'Œ'}, {0x8E, u'Ž'},
-        {0x91, u'‘'}, {0x93, u'“'}, {0x96, u'–'}, {0x99, u'™'}, {0x9C, u'œ'}, {0x9F, u'Ÿ'},
+    struct {
+        unsigned char byte;
+        char16_t caractere;
+    } casos[] = {
+        {0x80, u'€'},
+        {0x82, u'‚'},
+        {0x83, u'ƒ'},
+        {0x8A, u'Š'},
+        {0x8C, u'Œ'},
+        {0x8E, u'Ž'},
+        {0x91, u'‘'},
+        {0x93, u'“'},
+        {0x96, u'–'},
+        {0x99, u'™'},
+        {0x9C, u'œ'},
+        {0x9F, u'Ÿ'},
         // Latin-1 around the table
-        {0x7F, 0x7F}, {0xA0, 0xA0}, {0xC7, u'Ç'}, {0xE3, u'ã'}, {0xFF, u'ÿ'}, {0x00, 0x00},
+        {0x7F, 0x7F},
+        {0xA0, 0xA0},
+        {0xC7, u'Ç'},
+        {0xE3, u'ã'},
+        {0xFF, u'ÿ'},
+        {0x00, 0x00},
     };
     for (const auto& c : casos) {
         const char b = static_cast<char>(c.byte);
@@ -251,7 +280,8 @@ TEST(Win1252, IdaEVoltaDeTodosOsBytesDefinidos)
 {
     QByteArray todos;
     for (int b = 0; b < 256; ++b) {
-        if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D) todos.append(static_cast<char>(b));
+        if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D)
+            todos.append(static_cast<char>(b));
     }
     const QString texto = Win1252::Decodifica(todos);
     EXPECT_EQ(texto.size(), todos.size());
@@ -260,14 +290,19 @@ TEST(Win1252, IdaEVoltaDeTodosOsBytesDefinidos)
 
 TEST(Win1252, CaracteresSemByteViramUmaInterrogacaoCada)
 {
-    struct { QString texto; QByteArray bytes; } casos[] = {
-        {QString::fromUtf8("Łódź"), "?\xF3" "d?"},
-        {QString::fromUtf8("a😀b"), "a?b"},          // one '?' for a pair of surrogates
-        {QString(QChar(0x81)), "?"},                  // the C1 control Latin-1 would pass on
+    struct {
+        QString texto;
+        QByteArray bytes;
+    } casos[] = {
+        {QString::fromUtf8("Łódź"),
+         "?\xF3"
+         "d?"},
+        {QString::fromUtf8("a😀b"), "a?b"},  // one '?' for a pair of surrogates
+        {QString(QChar(0x81)), "?"},        // the C1 control Latin-1 would pass on
         {QString::fromUtf8("Preço €"), "Pre\xE7o \x80"},
         {QString(), QByteArray()},
     };
     for (const auto& c : casos) EXPECT_EQ(Win1252::Codifica(c.texto), c.bytes) << c.texto.toStdString();
 }
 
-} // namespace
+}  // namespace

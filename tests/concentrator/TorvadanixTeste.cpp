@@ -30,13 +30,15 @@ class TGravador {
 public:
     explicit TGravador(const char* arquivo) : Biblioteca(QString::fromLocal8Bit(arquivo))
     {
-        if (!Biblioteca.load()) throw EErro(Biblioteca.errorString());
+        if (!Biblioteca.load())
+            throw EErro(Biblioteca.errorString());
     }
     template <class F>
     F Fn(const char* nome)
     {
         auto f = reinterpret_cast<F>(Biblioteca.resolve(nome));
-        if (!f) throw EErro(QStringLiteral("gravador sem %1").arg(QLatin1String(nome)));
+        if (!f)
+            throw EErro(QStringLiteral("gravador sem %1").arg(QLatin1String(nome)));
         return f;
     }
     void Zera() { Fn<TZera>("GravadorZera")(); }
@@ -74,7 +76,10 @@ TLeituraEncerrante Leitura(const QString& bico, double valor, char resto = 'Z')
     return l;
 }
 
-bool Iguais(const TLeituraEncerrante& a, const TLeituraEncerrante& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Iguais(const TLeituraEncerrante& a, const TLeituraEncerrante& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 class Torvadanix : public ::testing::Test {
 protected:
@@ -90,7 +95,7 @@ protected:
 TEST_F(Torvadanix, CarregaEChamaCadaFuncaoComSeusArgumentos)
 {
     EXPECT_TRUE(Driver.BibliotecaCarregada());
-    EXPECT_TRUE(Gravador.Chamadas().isEmpty());   // loading calls nothing
+    EXPECT_TRUE(Gravador.Chamadas().isEmpty());  // loading calls nothing
 
     TAbastecimento reg{};
     TAbastecimentoFid fid{};
@@ -153,10 +158,13 @@ TEST_F(Torvadanix, RegistrosPreenchidosPelaBiblioteca)
 
 struct CasoStatus {
     const char* nome;
-    QByteArray bytes;      // the 48 bytes the library writes
+    QByteArray bytes;  // the 48 bytes the library writes
     QString esperado;
 };
-void PrintTo(const CasoStatus& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoStatus& c, std::ostream* os)
+{
+    *os << c.nome;
+}
 
 class StatusTorvadanix : public Torvadanix, public ::testing::WithParamInterface<CasoStatus> {};
 
@@ -167,11 +175,14 @@ TEST_P(StatusTorvadanix, UmaLetraPorCodigoConhecido)
     Gravador.DefineStatus(c.bytes);
     QString status = "texto anterior";
     Driver.GetLeStatus(status);
-    EXPECT_EQ(status, c.esperado);   // replaced, never appended to
+    EXPECT_EQ(status, c.esperado);  // replaced, never appended to
     EXPECT_EQ(Gravador.Chamadas(), QList<QByteArray>{"LeStatus()"});
 }
 
-QByteArray Bytes48(QByteArray inicio, char resto) { return inicio + QByteArray(48 - inicio.size(), resto); }
+QByteArray Bytes48(QByteArray inicio, char resto)
+{
+    return inicio + QByteArray(48 - inicio.size(), resto);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Torvadanix, StatusTorvadanix,
@@ -187,7 +198,7 @@ TEST_F(Torvadanix, StStatusAcrescentaCemCaracteres)
 {
     QByteArray buffer(101, '\0');
     for (int i = 0; i < 100; ++i) buffer[i] = static_cast<char>(i % 3 == 0 ? 0 : 'A' + i % 26);
-    buffer[100] = 'Z';   // the 101st byte is not part of the text
+    buffer[100] = 'Z';  // the 101st byte is not part of the text
     Gravador.DefineStStatus(buffer);
 
     for (const QString& antes : {QString("abc"), QString()}) {
@@ -207,8 +218,8 @@ struct CasoBico {
 TEST_F(Torvadanix, BloqueioELiberacaoEmHexadecimalMaiusculo)
 {
     const CasoBico casos[] = {
-        {"010", "0A"}, {"300", "12C"}, {"255", "FF"}, {"0", "00"}, {"5", "05"}, {"000", "00"},
-        {"4096", "1000"}, {"+17", "11"},
+        {"010", "0A"}, {"300", "12C"}, {"255", "FF"},    {"0", "00"},
+        {"5", "05"},   {"000", "00"},  {"4096", "1000"}, {"+17", "11"},
     };
     for (const auto& c : casos) {
         Gravador.Zera();
@@ -252,7 +263,8 @@ TEST_F(Torvadanix, LerEncerranteCopiaOQueABibliotecaEscreveu)
 
     const QList<QByteArray> chamadas = Gravador.Chamadas();
     ASSERT_EQ(chamadas.size(), 2);
-    EXPECT_TRUE(chamadas[0].startsWith("ConsultaEncerrante(") && chamadas[0].endsWith(",76,12)")) << chamadas[0].constData();
+    EXPECT_TRUE(chamadas[0].startsWith("ConsultaEncerrante(") && chamadas[0].endsWith(",76,12)"))
+        << chamadas[0].constData();
     EXPECT_TRUE(chamadas[1].endsWith(",76,03)")) << chamadas[1].constData();
     // The library writes into a temporary, never straight into Leitura.
     EXPECT_FALSE(chamadas[0].contains(Ponteiro(&Driver.Leitura)));
@@ -304,7 +316,7 @@ TEST_F(Torvadanix, TextosVaoEmWindows1252)
 }
 
 struct CasoPreco {
-    const char* texto;     // what the library points at; null for no text
+    const char* texto;  // what the library points at; null for no text
     QChar decimal;
     double esperado;
     bool erro;
@@ -313,14 +325,8 @@ struct CasoPreco {
 TEST_F(Torvadanix, PrecoUnitarioLidoComOSeparadorDoSistema)
 {
     const CasoPreco casos[] = {
-        {"4,599", ',', 4.599, false},
-        {"0", ',', 0.0, false},
-        {"12", ',', 12.0, false},
-        {"4.599", ',', 0, true},
-        {"4.599", '.', 4.599, false},
-        {"", ',', 0, true},
-        {"abc", ',', 0, true},
-        {nullptr, ',', 0, true},
+        {"4,599", ',', 4.599, false}, {"0", ',', 0.0, false}, {"12", ',', 12.0, false}, {"4.599", ',', 0, true},
+        {"4.599", '.', 4.599, false}, {"", ',', 0, true},     {"abc", ',', 0, true},    {nullptr, ',', 0, true},
     };
     for (const auto& c : casos) {
         TFormatos formatos = TFormatos::Brasileiros();
@@ -341,7 +347,10 @@ TEST_F(Torvadanix, PrecoUnitarioLidoComOSeparadorDoSistema)
 
 TEST_F(Torvadanix, PortaAbertaPelosOitoBitsBaixos)
 {
-    const struct { quint32 retorno; bool aberta; } casos[] = {
+    const struct {
+        quint32 retorno;
+        bool aberta;
+    } casos[] = {
         {1, true}, {0, false}, {0x100, false}, {0x1FF, true}, {0xFFFFFF00u, false}, {0x80, true}, {0xFFFFFFFFu, true},
     };
     for (const auto& c : casos) {
@@ -368,8 +377,16 @@ QList<CasoOperacao> Operacoes()
     static TAbastecimentoFid fid{};
     static TLeituraEncerrante destino{};
     return {
-        {"LeStatus", [](TTorvadanix& d) { QString s; d.GetLeStatus(s); }},
-        {"LeStStatus", [](TTorvadanix& d) { QString s; d.FGetStStatusBico(s); }},
+        {"LeStatus",
+         [](TTorvadanix& d) {
+             QString s;
+             d.GetLeStatus(s);
+         }},
+        {"LeStStatus",
+         [](TTorvadanix& d) {
+             QString s;
+             d.FGetStStatusBico(s);
+         }},
         {"BloqueiaBico", [](TTorvadanix& d) { d.FBloqueiaBico("010"); }},
         {"AutoLibera", [](TTorvadanix& d) { d.FLiberaBico("010"); }},
         {"LeVisualizacao", [](TTorvadanix& d) { d.GetLeVisualizacao(nullptr); }},
@@ -404,8 +421,9 @@ TEST(TorvadanixSemBiblioteca, MensagemExataENenhumaOperacaoQuebra)
         ADD_FAILURE() << "loaded a library that does not exist";
     } catch (const EErro& e) {
         // The known text first, then the file looked for and the system's reason.
-        const QString inicio = QString::fromUtf8("Não foi possível carregar a biblioteca TORVADANIX.DLL !\r"
-                                                 "O concentrador pode não funcionar corretamente.\r");
+        const QString inicio = QString::fromUtf8(
+            "Não foi possível carregar a biblioteca TORVADANIX.DLL !\r"
+            "O concentrador pode não funcionar corretamente.\r");
         EXPECT_TRUE(e.Mensagem().startsWith(inicio)) << e.what();
         EXPECT_TRUE(e.Mensagem().mid(inicio.size()).contains(QStringLiteral("/nao/existe/libNenhuma.so"))) << e.what();
     }
@@ -436,7 +454,7 @@ TEST(TorvadanixParcial, FuncoesAusentesAcusamErroAsOutrasFuncionam)
     TGravador gravador(GRAVADOR_PARCIAL);
     gravador.Zera();
     TTorvadanix driver(TFormatos::Brasileiros(), QStringLiteral(GRAVADOR_PARCIAL));
-    driver.PCarregaDllConcentrador();   // missing names are no error here
+    driver.PCarregaDllConcentrador();  // missing names are no error here
     EXPECT_TRUE(driver.BibliotecaCarregada());
 
     const QList<QByteArray> ausentes = {"FechaSerial", "LeStatus", "RefLePPL", "BloqueiaBico", "LeRegistro"};
@@ -461,4 +479,4 @@ TEST(TorvadanixParcial, FuncoesAusentesAcusamErroAsOutrasFuncionam)
     EXPECT_EQ(chamadas.size(), Operacoes().size() - ausentes.size());
 }
 
-} // namespace
+}  // namespace

@@ -80,22 +80,16 @@ TEST_P(FaixaNumEdit, SairComTabConfereAFaixa)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, FaixaNumEdit, ::testing::Values(
-    CasoFaixa{0, 9999, "10000", false},
-    CasoFaixa{0, 9999, "-1", false},
-    CasoFaixa{0, 9999, "9999", true},
-    CasoFaixa{0, 9999, "0", true},
-    CasoFaixa{0, 9999, "", true},
-    // Both bounds 0: no check at all.
-    CasoFaixa{0, 0, "-123456", true},
-    CasoFaixa{0, 0, "", true},
-    // Only a lower bound given: the upper bound 0 still applies.
-    CasoFaixa{5, 0, "7", false},
-    CasoFaixa{5, 0, "0", false},
-    CasoFaixa{5, 0, "-3", false},
-    CasoFaixa{-10, -5, "-7", true},
-    CasoFaixa{-10, -5, "-4", false}
-));
+INSTANTIATE_TEST_SUITE_P(Casos, FaixaNumEdit,
+                         ::testing::Values(CasoFaixa{0, 9999, "10000", false}, CasoFaixa{0, 9999, "-1", false},
+                                           CasoFaixa{0, 9999, "9999", true}, CasoFaixa{0, 9999, "0", true},
+                                           CasoFaixa{0, 9999, "", true},
+                                           // Both bounds 0: no check at all.
+                                           CasoFaixa{0, 0, "-123456", true}, CasoFaixa{0, 0, "", true},
+                                           // Only a lower bound given: the upper bound 0 still applies.
+                                           CasoFaixa{5, 0, "7", false}, CasoFaixa{5, 0, "0", false},
+                                           CasoFaixa{5, 0, "-3", false}, CasoFaixa{-10, -5, "-7", true},
+                                           CasoFaixa{-10, -5, "-4", false}));
 
 TEST_F(Bancada, ForaDaFaixaChamaOnOutOfRangeEmVezDeBipar)
 {
@@ -222,14 +216,25 @@ protected:
     int metric(PaintDeviceMetric m) const override
     {
         switch (m) {
-        case PdmWidth: return 400;
-        case PdmHeight: return 100;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        case PdmDepth: return 32;
-        case PdmNumColors: return INT_MAX;
-        default: return QPaintDevice::metric(m);
+        case PdmWidth:
+            return 400;
+        case PdmHeight:
+            return 100;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        default:
+            return QPaintDevice::metric(m);
         }
     }
 };
@@ -282,8 +287,7 @@ TEST_F(PinturaNumEdit, ComFocoPintaOTextoDigitado)
     Entra();
     Prepara(Campo, "1234,5|");
     QString pintado;
-    for (const auto& t : Pinta(Campo))
-        pintado += t.Conteudo;
+    for (const auto& t : Pinta(Campo)) pintado += t.Conteudo;
     EXPECT_EQ(pintado, "1234,5");
 }
 
@@ -292,7 +296,7 @@ TEST_F(PinturaNumEdit, Alinhamento)
     const qreal largura = Campo->width();
     struct Caso {
         Qt::Alignment Alinhamento;
-        qreal CentroMinimo, CentroMaximo;   // fractions of the width
+        qreal CentroMinimo, CentroMaximo;  // fractions of the width
     };
     const Caso casos[] = {
         {Qt::AlignRight, 0.60, 1.00},
@@ -315,4 +319,4 @@ TEST_F(PinturaNumEdit, Alinhamento)
     }
 }
 
-} // namespace
+}  // namespace

@@ -23,7 +23,7 @@ const Tecla Desfazer{"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier};
 
 struct CasoTecla {
     int Decimais;
-    const char* Antes;    // caret "|", selection "[...]"
+    const char* Antes;  // caret "|", selection "[...]"
     Tecla Digitada;
     const char* Depois;
     bool Bipa;
@@ -48,47 +48,34 @@ TEST_P(TeclasNumEdit, TextoCursorEBipe)
     EXPECT_TRUE(Campo->hasFocus());
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, TeclasNumEdit, ::testing::Values(
-    // Decimal part full: at the end the digit is refused, inside it pushes
-    // the last digit out.
-    CasoTecla{2, "12,34|", Cinco, "12,34|", true},
-    CasoTecla{2, "12,34|", Retrocesso, "12,3|", false},
-    CasoTecla{2, "12,|34", Nove, "12,9|3", false},
-    CasoTecla{2, "12,3|4", Retrocesso, "12,|4", false},
-    CasoTecla{2, "12,3|", Quatro, "12,34|", false},
-    CasoTecla{2, "12,[3]4", Nove, "12,9|4", false},
-    // The separator: cuts to Decimals digits, jumps over an existing one,
-    // "." stands for ",", refused without decimals.
-    CasoTecla{2, "1|2345", Virgula, "1,|23", false},
-    CasoTecla{2, "-1|2345", Ponto, "-1,|23", false},
-    CasoTecla{2, "1|2", Virgula, "1,|2", false},
-    CasoTecla{2, "|123,45", Ponto, "123,|45", false},
-    CasoTecla{2, "[12,5]", Virgula, ",|", false},
-    CasoTecla{0, "12|", Virgula, "12|", true},
-    CasoTecla{0, "12|", Ponto, "12|", true},
-    // The minus key toggles the sign wherever the caret stands.
-    CasoTecla{2, "12|,5", Menos, "-12|,5", false},
-    CasoTecla{2, "-12|,5", Menos, "12|,5", false},
-    CasoTecla{2, "|-5", Menos, "|5", false},
-    CasoTecla{2, "0|", Menos, "0|", false},
-    CasoTecla{2, "[12,5]", Menos, "-|", false},
-    CasoTecla{2, "|", Menos, "-|", false},
-    // Nothing goes in front of the minus sign.
-    CasoTecla{2, "|-5", Um, "|-5", true},
-    CasoTecla{2, "-|5", Um, "-1|5", false},
-    // Keys outside the set.
-    CasoTecla{2, "12|", Enter, "12|", true},
-    CasoTecla{2, "12|", Esc, "12|", true},
-    CasoTecla{2, "12|", Espaco, "12|", true},
-    CasoTecla{2, "12|", LetraA, "12|", true},
-    CasoTecla{2, "12|", Desfazer, "12|", true},
-    // Keys that type nothing reach the line edit unfiltered.
-    CasoTecla{2, "12|,5", Apagar, "12|5", false},
-    CasoTecla{2, "12,5|", Esquerda, "12,|5", false},
-    // Copying never changes the text, even with the decimal part full.
-    CasoTecla{2, "12,|34", Copiar, "12,|34", false},
-    CasoTecla{2, "12,34|", Copiar, "12,34|", false}
-));
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TeclasNumEdit,
+    ::testing::Values(
+        // Decimal part full: at the end the digit is refused, inside it pushes
+        // the last digit out.
+        CasoTecla{2, "12,34|", Cinco, "12,34|", true}, CasoTecla{2, "12,34|", Retrocesso, "12,3|", false},
+        CasoTecla{2, "12,|34", Nove, "12,9|3", false}, CasoTecla{2, "12,3|4", Retrocesso, "12,|4", false},
+        CasoTecla{2, "12,3|", Quatro, "12,34|", false}, CasoTecla{2, "12,[3]4", Nove, "12,9|4", false},
+        // The separator: cuts to Decimals digits, jumps over an existing one,
+        // "." stands for ",", refused without decimals.
+        CasoTecla{2, "1|2345", Virgula, "1,|23", false}, CasoTecla{2, "-1|2345", Ponto, "-1,|23", false},
+        CasoTecla{2, "1|2", Virgula, "1,|2", false}, CasoTecla{2, "|123,45", Ponto, "123,|45", false},
+        CasoTecla{2, "[12,5]", Virgula, ",|", false}, CasoTecla{0, "12|", Virgula, "12|", true},
+        CasoTecla{0, "12|", Ponto, "12|", true},
+        // The minus key toggles the sign wherever the caret stands.
+        CasoTecla{2, "12|,5", Menos, "-12|,5", false}, CasoTecla{2, "-12|,5", Menos, "12|,5", false},
+        CasoTecla{2, "|-5", Menos, "|5", false}, CasoTecla{2, "0|", Menos, "0|", false},
+        CasoTecla{2, "[12,5]", Menos, "-|", false}, CasoTecla{2, "|", Menos, "-|", false},
+        // Nothing goes in front of the minus sign.
+        CasoTecla{2, "|-5", Um, "|-5", true}, CasoTecla{2, "-|5", Um, "-1|5", false},
+        // Keys outside the set.
+        CasoTecla{2, "12|", Enter, "12|", true}, CasoTecla{2, "12|", Esc, "12|", true},
+        CasoTecla{2, "12|", Espaco, "12|", true}, CasoTecla{2, "12|", LetraA, "12|", true},
+        CasoTecla{2, "12|", Desfazer, "12|", true},
+        // Keys that type nothing reach the line edit unfiltered.
+        CasoTecla{2, "12|,5", Apagar, "12|5", false}, CasoTecla{2, "12,5|", Esquerda, "12,|5", false},
+        // Copying never changes the text, even with the decimal part full.
+        CasoTecla{2, "12,|34", Copiar, "12,|34", false}, CasoTecla{2, "12,34|", Copiar, "12,34|", false}));
 
 // The four-character ID field of the manual capture.
 TEST_F(Bancada, CampoDeQuatroCaracteresSemDecimais)
@@ -144,8 +131,7 @@ TEST_F(Bancada, SomenteLeituraNaoMudaComAsTeclas)
     Entra();
     Prepara(Campo, "12|,5");
     Campo->setReadOnly(true);
-    for (Qt::Key tecla : {Qt::Key_Minus, Qt::Key_Comma, Qt::Key_7, Qt::Key_Backspace})
-        QTest::keyClick(Campo, tecla);
+    for (Qt::Key tecla : {Qt::Key_Minus, Qt::Key_Comma, Qt::Key_7, Qt::Key_Backspace}) QTest::keyClick(Campo, tecla);
     EXPECT_EQ(Campo->text(), "12,5");
 }
 
@@ -170,4 +156,4 @@ TEST_F(Bancada, TeclaRecusadaNaoChegaAoDialogo)
     EXPECT_EQ(Bipes, 2);
 }
 
-} // namespace
+}  // namespace

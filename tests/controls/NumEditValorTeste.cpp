@@ -19,7 +19,7 @@ TEST(NumEditValor, TextoParaNumero)
         {"", 0},
         {"-0,5", -0.5L},
         {"-1.234.567,891", -1234567.891L},
-        {" -5", 5},          // the minus counts only as the first character
+        {" -5", 5},  // the minus counts only as the first character
         {"R$ 7a8", 78},
         {",5", 0.5L},
         {"007", 7},
@@ -62,34 +62,35 @@ void ConfereFormatos(const TSeparadoresNumero& separadores, std::initializer_lis
 
 TEST(NumEditValor, FormatosBrasileiros)
 {
-    ConfereFormatos(TSeparadoresNumero::Brasileiros(), {
-        {1234.5L, 2, "1234,50", "1.234,50"},
-        {-1234567.891L, 2, "-1234567,89", "-1.234.567,89"},
-        {0, 2, "0,00", "0,00"},
-        {0, 0, "0", "0"},
-        {12, 0, "12", "12"},
-        {999.5L, 0, "1000", "1.000"},       // a tie goes away from zero
-        {-2.5L, 0, "-3", "-3"},
-        {999.995L, 2, "1000,00", "1.000,00"},
-        {1.005L, 2, "1,01", "1,01"},       // as typed, not as stored in binary
-        {0.005L, 2, "0,01", "0,01"},
-        {-0.004L, 2, "0,00", "0,00"},      // no minus sign on a rounded zero
-        {-0.0L, 2, "0,00", "0,00"},
-        {0.4L, 0, "0", "0"},
-        {0.6L, 0, "1", "1"},
-        {123456.0L, 3, "123456,000", "123.456,000"},
-        {1e20L, 1, "100000000000000000000,0", "100.000.000.000.000.000.000,0"},
-        {0.000123L, 5, "0,00012", "0,00012"},
-        {9999, 0, "9999", "9.999"},
-    });
+    ConfereFormatos(TSeparadoresNumero::Brasileiros(),
+                    {
+                        {1234.5L, 2, "1234,50", "1.234,50"},
+                        {-1234567.891L, 2, "-1234567,89", "-1.234.567,89"},
+                        {0, 2, "0,00", "0,00"},
+                        {0, 0, "0", "0"},
+                        {12, 0, "12", "12"},
+                        {999.5L, 0, "1000", "1.000"},  // a tie goes away from zero
+                        {-2.5L, 0, "-3", "-3"},
+                        {999.995L, 2, "1000,00", "1.000,00"},
+                        {1.005L, 2, "1,01", "1,01"},  // as typed, not as stored in binary
+                        {0.005L, 2, "0,01", "0,01"},
+                        {-0.004L, 2, "0,00", "0,00"},  // no minus sign on a rounded zero
+                        {-0.0L, 2, "0,00", "0,00"},
+                        {0.4L, 0, "0", "0"},
+                        {0.6L, 0, "1", "1"},
+                        {123456.0L, 3, "123456,000", "123.456,000"},
+                        {1e20L, 1, "100000000000000000000,0", "100.000.000.000.000.000.000,0"},
+                        {0.000123L, 5, "0,00012", "0,00012"},
+                        {9999, 0, "9999", "9.999"},
+                    });
 }
 
 TEST(NumEditValor, FormatosComOsSeparadoresDados)
 {
     ConfereFormatos({QChar('.'), QChar(',')}, {
-        {1234.5L, 2, "1234.50", "1,234.50"},
-        {-1234567.891L, 1, "-1234567.9", "-1,234,567.9"},
-    });
+                                                  {1234.5L, 2, "1234.50", "1,234.50"},
+                                                  {-1234567.891L, 1, "-1234567.9", "-1,234,567.9"},
+                                              });
     TNumEdit campo(TSeparadoresNumero{QChar('.'), QChar(',')});
     EXPECT_EQ(campo.TextToValue("1,234.5"), 1234.5L);
 }
@@ -122,4 +123,4 @@ TEST(NumEditValor, EscreverValorEDecimaisReescreveOTexto)
     EXPECT_EQ(campo.text(), "-50");
 }
 
-} // namespace
+}  // namespace

@@ -40,7 +40,10 @@ struct CasoAlias {
     std::optional<QStringList> Params;  // nullopt: an error, parameters untouched
     int Consultas;
 };
-void PrintTo(const CasoAlias& c, std::ostream* os) { *os << c.Nome; }
+void PrintTo(const CasoAlias& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
 
 class ConfiguraAlias : public ::testing::TestWithParam<CasoAlias> {};
 
@@ -62,32 +65,34 @@ TEST_P(ConfiguraAlias, PreencheOsParametrosOuNaoTocaNeles)
     EXPECT_EQ(armazem.Consultas, caso.Consultas);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, ConfiguraAlias, ::testing::Values(
-    CasoAlias{"ServidorNoComponenteNaoConsultaOArmazem",
-              {QStringLiteral("SERVER NAME=srv:/dados/BRALVEX.GDB"), QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("PASSWORD=pw")},
-              std::nullopt,
-              QStringList{QStringLiteral("DataBase=srv:/dados/BRALVEX.GDB"), QStringLiteral("User_Name=SYSDBA"),
-                          QStringLiteral("Password=pw"), QStringLiteral("sql_dialect=1")},
-              0},
-    CasoAlias{"ServidorDoAlias",
-              DbPadrao,
-              QStringList{QStringLiteral("SERVER NAME=/dados/bralvex.fdb"), QStringLiteral("USER NAME=OUTRO")},
-              QStringList{QStringLiteral("DataBase=/dados/bralvex.fdb"), QStringLiteral("User_Name=SYSDBA"),
-                          QStringLiteral("Password=masterkey"), QStringLiteral("sql_dialect=1")},
-              1},
-    CasoAlias{"ServidorEmBrancoNaPrimeiraLinhaDaBralvexGdb",
-              DbPadrao,
-              QStringList{QStringLiteral("SERVER NAME=  "), QStringLiteral("USER NAME=SYSDBA")},
-              QStringList{QStringLiteral("DataBase=Bralvex.gdb"), QStringLiteral("User_Name=SYSDBA"),
-                          QStringLiteral("Password=masterkey"), QStringLiteral("sql_dialect=1")},
-              2},
-    CasoAlias{"UsuarioVazioRemoveOParametro",
-              {QStringLiteral("SERVER NAME=/x.fdb"), QStringLiteral("PASSWORD=pw")},
-              std::nullopt,
-              QStringList{QStringLiteral("DataBase=/x.fdb"), QStringLiteral("Password=pw"), QStringLiteral("sql_dialect=1")},
-              0},
-    CasoAlias{"AliasAusente", DbPadrao, std::nullopt, std::nullopt, 1},
-    CasoAlias{"AliasSemLinhas", DbPadrao, QStringList{}, std::nullopt, 2}),
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ConfiguraAlias,
+    ::testing::Values(
+        CasoAlias{"ServidorNoComponenteNaoConsultaOArmazem",
+                  {QStringLiteral("SERVER NAME=srv:/dados/BRALVEX.GDB"), QStringLiteral("USER NAME=SYSDBA"),
+                   QStringLiteral("PASSWORD=pw")},
+                  std::nullopt,
+                  QStringList{QStringLiteral("DataBase=srv:/dados/BRALVEX.GDB"), QStringLiteral("User_Name=SYSDBA"),
+                              QStringLiteral("Password=pw"), QStringLiteral("sql_dialect=1")},
+                  0},
+        CasoAlias{"ServidorDoAlias", DbPadrao,
+                  QStringList{QStringLiteral("SERVER NAME=/dados/bralvex.fdb"), QStringLiteral("USER NAME=OUTRO")},
+                  QStringList{QStringLiteral("DataBase=/dados/bralvex.fdb"), QStringLiteral("User_Name=SYSDBA"),
+                              QStringLiteral("Password=masterkey"), QStringLiteral("sql_dialect=1")},
+                  1},
+        CasoAlias{"ServidorEmBrancoNaPrimeiraLinhaDaBralvexGdb", DbPadrao,
+                  QStringList{QStringLiteral("SERVER NAME=  "), QStringLiteral("USER NAME=SYSDBA")},
+                  QStringList{QStringLiteral("DataBase=Bralvex.gdb"), QStringLiteral("User_Name=SYSDBA"),
+                              QStringLiteral("Password=masterkey"), QStringLiteral("sql_dialect=1")},
+                  2},
+        CasoAlias{"UsuarioVazioRemoveOParametro",
+                  {QStringLiteral("SERVER NAME=/x.fdb"), QStringLiteral("PASSWORD=pw")},
+                  std::nullopt,
+                  QStringList{QStringLiteral("DataBase=/x.fdb"), QStringLiteral("Password=pw"),
+                              QStringLiteral("sql_dialect=1")},
+                  0},
+        CasoAlias{"AliasAusente", DbPadrao, std::nullopt, std::nullopt, 1},
+        CasoAlias{"AliasSemLinhas", DbPadrao, QStringList{}, std::nullopt, 2}),
     [](const auto& info) { return std::string(info.param.Nome); });
 
 struct CasoCaminho {
@@ -96,7 +101,10 @@ struct CasoCaminho {
     int Inicio;
     const char* Esperado;
 };
-void PrintTo(const CasoCaminho& c, std::ostream* os) { *os << c.Nome; }
+void PrintTo(const CasoCaminho& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
 
 class CaminhoAlias : public ::testing::TestWithParam<CasoCaminho> {};
 
@@ -104,16 +112,23 @@ TEST_P(CaminhoAlias, CortaAPrimeiraLinhaAteONomeDoAlias)
 {
     TArmazemFalso armazem;
     armazem.Bralvex = GetParam().Linhas;
-    EXPECT_EQ(CaminhoDoAlias(armazem, QStringLiteral("Bralvex"), GetParam().Inicio), QString::fromUtf8(GetParam().Esperado));
+    EXPECT_EQ(CaminhoDoAlias(armazem, QStringLiteral("Bralvex"), GetParam().Inicio),
+              QString::fromUtf8(GetParam().Esperado));
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, CaminhoAlias, ::testing::Values(
-    // The folder in front of the alias name, whatever its letter case.
-    CasoCaminho{"PastaAntesDoNome", {QStringLiteral("SERVER NAME= /dados/bralvex/x.gdb")}, 13, "/dados/"},
-    CasoCaminho{"NomeAusente", {QStringLiteral("SERVER NAME=/dados/x.gdb")}, 13, ""},
-    CasoCaminho{"NomeSoEmOutraLinha", {QStringLiteral("SERVER NAME="), QStringLiteral("PATH=/BRALVEX")}, 13, ""},
-    CasoCaminho{"NomeAntesDoInicio", {QStringLiteral("BRALVEX=/dados/x.gdb")}, 13, ""},
-    CasoCaminho{"ControlesAparados", {QStringLiteral("SERVER NAME=\t/srv/\x01" "Bralvex.gdb")}, 13, "/srv/"}),
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CaminhoAlias,
+    ::testing::Values(
+        // The folder in front of the alias name, whatever its letter case.
+        CasoCaminho{"PastaAntesDoNome", {QStringLiteral("SERVER NAME= /dados/bralvex/x.gdb")}, 13, "/dados/"},
+        CasoCaminho{"NomeAusente", {QStringLiteral("SERVER NAME=/dados/x.gdb")}, 13, ""},
+        CasoCaminho{"NomeSoEmOutraLinha", {QStringLiteral("SERVER NAME="), QStringLiteral("PATH=/BRALVEX")}, 13, ""},
+        CasoCaminho{"NomeAntesDoInicio", {QStringLiteral("BRALVEX=/dados/x.gdb")}, 13, ""},
+        CasoCaminho{"ControlesAparados",
+                    {QStringLiteral("SERVER NAME=\t/srv/\x01"
+                                    "Bralvex.gdb")},
+                    13,
+                    "/srv/"}),
     [](const auto& info) { return std::string(info.param.Nome); });
 
 TEST(CaminhoAlias, AliasSemLinhasDaErroClaro)
@@ -144,16 +159,17 @@ protected:
 
 TEST_F(ArquivoAliases, LeAsLinhasDoAliasNaOrdemSemComentarios)
 {
-    const QString arquivo = Grava("# aliases da estação\r\n"
-                                  "[Outro]\r\n"
-                                  "SERVER NAME=/outro.gdb\r\n"
-                                  "\r\n"
-                                  "[ bralvex ]\r\n"
-                                  "; o banco da loja\r\n"
-                                  "  SERVER NAME=/dados/Bralvex.gdb\r\n"
-                                  "USER NAME=SYSDBA\r\n"
-                                  "PASSWORD= \r\n"
-                                  "[Vazio]\n");
+    const QString arquivo = Grava(
+        "# aliases da estação\r\n"
+        "[Outro]\r\n"
+        "SERVER NAME=/outro.gdb\r\n"
+        "\r\n"
+        "[ bralvex ]\r\n"
+        "; o banco da loja\r\n"
+        "  SERVER NAME=/dados/Bralvex.gdb\r\n"
+        "USER NAME=SYSDBA\r\n"
+        "PASSWORD= \r\n"
+        "[Vazio]\n");
     const TArmazemAliasArquivo armazem(arquivo);
     EXPECT_EQ(armazem.ParametrosDoAlias(QStringLiteral("BRALVEX")),
               (QStringList{QStringLiteral("SERVER NAME=/dados/Bralvex.gdb"), QStringLiteral("USER NAME=SYSDBA"),
@@ -184,7 +200,10 @@ struct CasoInvalido {
     QByteArray Conteudo;
     const char* Trecho;
 };
-void PrintTo(const CasoInvalido& c, std::ostream* os) { *os << c.Nome; }
+void PrintTo(const CasoInvalido& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
 
 class ArquivoAliasesInvalido : public ArquivoAliases, public ::testing::WithParamInterface<CasoInvalido> {};
 
@@ -200,13 +219,15 @@ TEST_P(ArquivoAliasesInvalido, DizOndeEstaOProblemaMesmoEmOutroAlias)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, ArquivoAliasesInvalido, ::testing::Values(
-    CasoInvalido{"ParametroForaDeAlias", "SERVER NAME=/x.gdb\n[Bralvex]\nSERVER NAME=/y.gdb\n", "linha 1"},
-    CasoInvalido{"LinhaSemIgual", "[Bralvex]\nSERVER NAME=/y.gdb\n[Outro]\nlixo\n", "linha 4"},
-    CasoInvalido{"SecaoSemFecho", "[Bralvex\nSERVER NAME=/y.gdb\n", "linha 1"},
-    CasoInvalido{"SecaoSemNome", "[ ]\nSERVER NAME=/y.gdb\n", "linha 1"},
-    CasoInvalido{"AliasRepetido", "[Bralvex]\nA=1\n[BRALVEX]\nA=2\n", "linha 3"},
-    CasoInvalido{"Binario", QByteArray("[Bralvex]\nA=\0\x01\x02", 15), "texto"}),
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ArquivoAliasesInvalido,
+    ::testing::Values(CasoInvalido{"ParametroForaDeAlias", "SERVER NAME=/x.gdb\n[Bralvex]\nSERVER NAME=/y.gdb\n",
+                                   "linha 1"},
+                      CasoInvalido{"LinhaSemIgual", "[Bralvex]\nSERVER NAME=/y.gdb\n[Outro]\nlixo\n", "linha 4"},
+                      CasoInvalido{"SecaoSemFecho", "[Bralvex\nSERVER NAME=/y.gdb\n", "linha 1"},
+                      CasoInvalido{"SecaoSemNome", "[ ]\nSERVER NAME=/y.gdb\n", "linha 1"},
+                      CasoInvalido{"AliasRepetido", "[Bralvex]\nA=1\n[BRALVEX]\nA=2\n", "linha 3"},
+                      CasoInvalido{"Binario", QByteArray("[Bralvex]\nA=\0\x01\x02", 15), "texto"}),
     [](const auto& info) { return std::string(info.param.Nome); });
 
-} // namespace
+}  // namespace

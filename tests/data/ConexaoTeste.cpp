@@ -30,7 +30,7 @@ TEST_F(Transacoes, InicioDentroDeOutraContinuaEUmaConfirmacaoGravaTudo)
     TConexao& cn = Banco->Conexao();
     IniciaTransacao(cn);
     InsereProduto(QStringLiteral("A"));
-    IniciaTransacao(cn);   // a second caller joins the same transaction
+    IniciaTransacao(cn);  // a second caller joins the same transaction
     EXPECT_EQ(cn.TransacoesAtivas(), 1);
     InsereProduto(QStringLiteral("B"));
     EXPECT_EQ(Produtos(), 0) << "nothing is visible before the commit";
@@ -107,7 +107,7 @@ TEST_F(Transacoes, ErroDeUmComandoDeixaATransacaoParaQuemChamou)
 
 TEST(Conexao, BancoInexistenteDaErroClaroAoAbrirOuIniciarTransacao)
 {
-    TBancoTeste banco;   // only for the application object and a scratch folder
+    TBancoTeste banco;  // only for the application object and a scratch folder
     const QString caminho = banco.Pasta() + QStringLiteral("/nao-existe.fdb");
     TConexao cn;
     cn.Params.Define(QStringLiteral("DataBase"), caminho);
@@ -169,7 +169,7 @@ TEST(LigaDataSets, LigaSoAsConsultasFilhasDiretas)
     EXPECT_THROW(semConexao.Abre(), EErro);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -192,7 +192,8 @@ protected:
     void SetUp() override
     {
         TesteComBancoDemo::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         Banco->ConfiguraConexao(Outro);
         Outro.Inicia();
         TConsulta q;
@@ -211,8 +212,8 @@ protected:
 TEST_F(EsperaPorBloqueio, ComandoQueEncontraALinhaPresaFalhaDepoisDaEsperaESemTravar)
 {
     const struct {
-        const char* Espera;   // the connection parameter; empty: the default
-        int MaximoMs;   // the engine counts the wait in whole seconds of its clock
+        const char* Espera;  // the connection parameter; empty: the default
+        int MaximoMs;        // the engine counts the wait in whole seconds of its clock
     } casos[] = {{"0", 500}, {"1", 2500}};
     TConexao& cn = Banco->Conexao();
     for (const auto& c : casos) {
@@ -233,7 +234,8 @@ TEST_F(EsperaPorBloqueio, ComandoQueEncontraALinhaPresaFalhaDepoisDaEsperaESemTr
         EXPECT_LT(t.elapsed(), c.MaximoMs) << c.Espera;
         EXPECT_EQ(cn.TransacoesAtivas(), 0);
         // Reading the held row does not wait: it sees the last committed version.
-        EXPECT_DOUBLE_EQ(Banco->Valor(QStringLiteral("select PrecoVenda from Bombas where CodBico = '001'")).toDouble(), 5.89);
+        EXPECT_DOUBLE_EQ(Banco->Valor(QStringLiteral("select PrecoVenda from Bombas where CodBico = '001'")).toDouble(),
+                         5.89);
     }
     EXPECT_EQ(TConexao::EsperaBloqueioPadraoS, 5);
     cn.Params.Define(QStringLiteral("EsperaBloqueio"), QStringLiteral("x"));

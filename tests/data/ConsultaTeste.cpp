@@ -22,13 +22,13 @@ protected:
 
 TEST_F(Consulta, PercorreAsLinhasECampoIgnoraMaiusculas)
 {
-    TConsulta& q = Nova(QStringLiteral("Select CodBico, Descricao DescricaoBico From Bombas Where CodBico <= '003' Order By CodBico"));
+    TConsulta& q = Nova(
+        QStringLiteral("Select CodBico, Descricao DescricaoBico From Bombas Where CodBico <= '003' Order By CodBico"));
     q.Abre();
     EXPECT_TRUE(q.Ativa());
     EXPECT_EQ(q.RecordCount(), 3);
     QStringList codigos;
-    for (q.Primeiro(); !q.Eof(); q.Proximo())
-        codigos << q.Campo(QStringLiteral("codbico")).toString();
+    for (q.Primeiro(); !q.Eof(); q.Proximo()) codigos << q.Campo(QStringLiteral("codbico")).toString();
     EXPECT_EQ(codigos, (QStringList{QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003")}));
     // Past the end the last row stays current, as the callers expect.
     EXPECT_EQ(q.Campo(QStringLiteral("DESCRICAOBICO")).toString(), QStringLiteral("Bico 03 Gasolina Aditivada"));
@@ -59,17 +59,17 @@ TEST_F(Consulta, ParametrosDeCadaTipoChegamAoBanco)
         " Values(:PData, :PHora, :PCodBico, :PCombustivel, :PLitragem, :PCodFid, :PId, :PSequencia, :PEmitido)"));
     q.ParametroData(QStringLiteral("PData"), QDate(2023, 12, 8));
     q.ParametroTexto(QStringLiteral("PHora"), QStringLiteral("10:00:00"));
-    q.ParametroTexto(QStringLiteral("pcodbico"), QStringLiteral("001"));   // names ignore letter case
+    q.ParametroTexto(QStringLiteral("pcodbico"), QStringLiteral("001"));  // names ignore letter case
     q.ParametroTexto(QStringLiteral("PCombustivel"), QStringLiteral("Óleo Diesel S10"));
     q.ParametroReal(QStringLiteral("PLitragem"), 20.125);
     q.ParametroNulo(QStringLiteral("PCodFid"));
     q.ParametroInteiro(QStringLiteral("PId"), 9999);
     q.ParametroInteiro(QStringLiteral("PSequencia"), 3);
-    q.ParametroTexto(QStringLiteral("PEmitido"), QString());   // empty text, not null
+    q.ParametroTexto(QStringLiteral("PEmitido"), QString());  // empty text, not null
     EXPECT_EQ(q.Executa(), 1);
 
-    const auto linhas = Banco->Linhas(QStringLiteral(
-        "SELECT Data, Hora, Combustivel, Litragem, CodFid, Id, Sequencia, Emitido FROM MvAbast"));
+    const auto linhas = Banco->Linhas(
+        QStringLiteral("SELECT Data, Hora, Combustivel, Litragem, CodFid, Id, Sequencia, Emitido FROM MvAbast"));
     ASSERT_EQ(linhas.size(), 1);
     const QVariantList& l = linhas.first();
     EXPECT_EQ(l[0].toDateTime(), QDateTime(QDate(2023, 12, 8), QTime(0, 0)));
@@ -91,8 +91,9 @@ TEST_F(Consulta, ParametrosDeCadaTipoChegamAoBanco)
 
 TEST_F(Consulta, DoisPontosDentroDeTextoNaoSaoParametro)
 {
-    TConsulta& q = Nova(QStringLiteral("Select ':PNao' Texto, CodBico From Bombas -- :PComentario\n"
-                                       "Where CodConcentrador = :PCod /* :POutro */ And CodBico <> :PCod"));
+    TConsulta& q =
+        Nova(QStringLiteral("Select ':PNao' Texto, CodBico From Bombas -- :PComentario\n"
+                            "Where CodConcentrador = :PCod /* :POutro */ And CodBico <> :PCod"));
     EXPECT_EQ(q.NomesDosParametros(), (QStringList{QStringLiteral("PCod"), QStringLiteral("PCod")}));
     q.ParametroTexto(QStringLiteral("PCod"), QStringLiteral("004"));
     q.Abre();
@@ -213,7 +214,8 @@ TEST_F(Atualizacoes, CompararaNulosComoNulos)
 {
     // Nozzle 012 has neither a concentrator code nor a status: its row must
     // still be found by every value, nulls included.
-    TConsulta& q = Nova(QStringLiteral("Select CodBico, Descricao, CodConcentrador, PrecoVenda, statusbico From Bombas Order By CodBico"));
+    TConsulta& q = Nova(QStringLiteral(
+        "Select CodBico, Descricao, CodConcentrador, PrecoVenda, statusbico From Bombas Order By CodBico"));
     q.Abre();
     ASSERT_TRUE(q.Localiza(QStringLiteral("CodBico"), QStringLiteral("012")));
     ASSERT_TRUE(q.Campo(QStringLiteral("CodConcentrador")).isNull());
@@ -227,15 +229,19 @@ TEST_F(Atualizacoes, CompararaNulosComoNulos)
     EXPECT_EQ(q.AtualizacoesPendentes(), 2);
     q.AplicaAtualizacoes(QStringLiteral("Bombas"));
     EXPECT_EQ(q.AtualizacoesPendentes(), 0);
-    EXPECT_DOUBLE_EQ(Banco->Valor(QStringLiteral("SELECT PrecoVenda FROM Bombas WHERE CodBico = '012'")).toDouble(), 6.499);
-    EXPECT_DOUBLE_EQ(Banco->Valor(QStringLiteral("SELECT PrecoVenda FROM Bombas WHERE CodBico = '001'")).toDouble(), 5.999);
-    EXPECT_DOUBLE_EQ(Banco->Valor(QStringLiteral("SELECT PrecoVenda FROM Bombas WHERE CodBico = '002'")).toDouble(), 5.89);
+    EXPECT_DOUBLE_EQ(Banco->Valor(QStringLiteral("SELECT PrecoVenda FROM Bombas WHERE CodBico = '012'")).toDouble(),
+                     6.499);
+    EXPECT_DOUBLE_EQ(Banco->Valor(QStringLiteral("SELECT PrecoVenda FROM Bombas WHERE CodBico = '001'")).toDouble(),
+                     5.999);
+    EXPECT_DOUBLE_EQ(Banco->Valor(QStringLiteral("SELECT PrecoVenda FROM Bombas WHERE CodBico = '002'")).toDouble(),
+                     5.89);
 }
 
 TEST_F(Atualizacoes, LinhaNovaEInseridaEDepoisAtualizada)
 {
-    const QString sql = QStringLiteral("Select * From MvEncerrantes Where CodEmpresa = :PCodEmpresa"
-                                       " And CodTurno     = :PCodTurno And CodBico      = :PCodBico");
+    const QString sql = QStringLiteral(
+        "Select * From MvEncerrantes Where CodEmpresa = :PCodEmpresa"
+        " And CodTurno     = :PCodTurno And CodBico      = :PCodBico");
     const TFormatos br = TFormatos::Brasileiros();
     auto grava = [&](const QString& fim) {
         TConsulta& q = Nova(sql);
@@ -258,7 +264,7 @@ TEST_F(Atualizacoes, LinhaNovaEInseridaEDepoisAtualizada)
         q.AplicaAtualizacoes(QStringLiteral("MvEncerrantes"));
     };
     grava(QStringLiteral("152400,000"));
-    grava(QStringLiteral("152410,500"));   // finds the row by its date-time too
+    grava(QStringLiteral("152410,500"));  // finds the row by its date-time too
     const auto linhas = Banco->Linhas(QStringLiteral("SELECT EncerranteFim, Saida FROM MvEncerrantes"));
     ASSERT_EQ(linhas.size(), 1);
     EXPECT_DOUBLE_EQ(linhas[0][0].toDouble(), 152410.5);
@@ -270,7 +276,7 @@ TEST_F(Atualizacoes, InsercaoRecusadaNaoFicaNoCache)
     TConsulta& q = Nova(QStringLiteral("Select CodProd, Descricao From Produto Order By CodProd"));
     q.Abre();
     q.Insere();
-    q.DefineCampo(QStringLiteral("CodProd"), QStringLiteral("01"));   // already there
+    q.DefineCampo(QStringLiteral("CodProd"), QStringLiteral("01"));  // already there
     q.Posta();
     EXPECT_THROW(q.AplicaAtualizacoes(QStringLiteral("Produto")), EErro);
     EXPECT_EQ(q.RecordCount(), 4);
@@ -288,4 +294,4 @@ TEST_F(Atualizacoes, CancelarEdicaoDevolveOsValores)
     EXPECT_THROW(q.DefineCampo(QStringLiteral("SequenciaAbast"), 1), EErro) << "not in edit mode";
 }
 
-} // namespace
+}  // namespace

@@ -26,7 +26,10 @@ struct CasoChave {
     int Sequencia;
     bool Aceito;
 };
-void PrintTo(const CasoChave& c, std::ostream* os) { *os << c.Nome; }
+void PrintTo(const CasoChave& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
 
 class ChavesMvAbast : public TesteComBanco, public ::testing::WithParamInterface<CasoChave> {
 protected:
@@ -38,8 +41,11 @@ TEST_P(ChavesMvAbast, RecusaORepetido)
     const CasoChave& c = GetParam();
     TConsulta q;
     q.DefineConexao(&Banco->Conexao());
-    q.DefineSql(QStringLiteral("INSERT INTO MvAbast (Data, Hora, CodBico, Id, Sequencia) VALUES (:PData, :PHora, :PCodBico, :PId, :PSequencia)"));
-    q.ParametroData(QStringLiteral("PData"), QDate::fromString(QString::fromLatin1(c.Data), QStringLiteral("dd/MM/yyyy")));
+    q.DefineSql(
+        QStringLiteral("INSERT INTO MvAbast (Data, Hora, CodBico, Id, Sequencia) VALUES (:PData, :PHora, :PCodBico, "
+                       ":PId, :PSequencia)"));
+    q.ParametroData(QStringLiteral("PData"),
+                    QDate::fromString(QString::fromLatin1(c.Data), QStringLiteral("dd/MM/yyyy")));
     q.ParametroTexto(QStringLiteral("PHora"), QString::fromLatin1(c.Hora));
     q.ParametroTexto(QStringLiteral("PCodBico"), QString::fromLatin1(c.Bico));
     q.ParametroInteiro(QStringLiteral("PId"), c.Id);
@@ -53,13 +59,14 @@ TEST_P(ChavesMvAbast, RecusaORepetido)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, ChavesMvAbast, ::testing::Values(
-    CasoChave{"MesmoIdESequencia", "09/12/2023", "11:00:00", "002", 10, 0, false},
-    CasoChave{"MesmoBicoDataEHora", "08/12/2023", "10:00:00", "001", 11, 0, false},
-    CasoChave{"MesmoIdOutraSequencia", "09/12/2023", "11:00:00", "002", 10, 1, true},
-    CasoChave{"SegundoSeguinte", "08/12/2023", "10:00:01", "001", 11, 0, true},
-    CasoChave{"OutroBicoMesmaHora", "08/12/2023", "10:00:00", "002", 11, 0, true},
-    CasoChave{"MesmaHoraOutroDia", "09/12/2023", "10:00:00", "001", 11, 0, true}),
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ChavesMvAbast,
+    ::testing::Values(CasoChave{"MesmoIdESequencia", "09/12/2023", "11:00:00", "002", 10, 0, false},
+                      CasoChave{"MesmoBicoDataEHora", "08/12/2023", "10:00:00", "001", 11, 0, false},
+                      CasoChave{"MesmoIdOutraSequencia", "09/12/2023", "11:00:00", "002", 10, 1, true},
+                      CasoChave{"SegundoSeguinte", "08/12/2023", "10:00:01", "001", 11, 0, true},
+                      CasoChave{"OutroBicoMesmaHora", "08/12/2023", "10:00:00", "002", 11, 0, true},
+                      CasoChave{"MesmaHoraOutroDia", "09/12/2023", "10:00:00", "001", 11, 0, true}),
     [](const auto& info) { return std::string(info.param.Nome); });
 
 using Esquema = TesteComBanco;
@@ -81,9 +88,10 @@ class Demo : public TesteComBancoDemo {};
 
 TEST_F(Demo, LinhaDeConfiguracao)
 {
-    const auto linhas = Banco->Linhas(QStringLiteral(
-        "Select SequenciaAbast, AcertaDataConc, PortaConc, ImpreDescBico, UsaConcentrador, CorrigeLitragem, visualizastatusbomba\n"
-        "From ParaPosto"));
+    const auto linhas =
+        Banco->Linhas(QStringLiteral("Select SequenciaAbast, AcertaDataConc, PortaConc, ImpreDescBico, "
+                                     "UsaConcentrador, CorrigeLitragem, visualizastatusbomba\n"
+                                     "From ParaPosto"));
     ASSERT_EQ(linhas.size(), 1);
     const QVariantList& l = linhas.first();
     EXPECT_EQ(l[0].toInt(), 0);
@@ -96,7 +104,8 @@ TEST_F(Demo, LinhaDeConfiguracao)
 
 TEST_F(Demo, BicosNasPosicoesDeUmAOitoEUmForaDoConcentrador)
 {
-    const auto bicos = Banco->Linhas(QStringLiteral("SELECT CodBico, CodConcentrador, PrecoVenda FROM Bombas ORDER BY CodBico"));
+    const auto bicos =
+        Banco->Linhas(QStringLiteral("SELECT CodBico, CodConcentrador, PrecoVenda FROM Bombas ORDER BY CodBico"));
     ASSERT_EQ(bicos.size(), 12);
     int semCodigo = 0;
     QSet<QString> codigos;
@@ -109,7 +118,7 @@ TEST_F(Demo, BicosNasPosicoesDeUmAOitoEUmForaDoConcentrador)
             continue;
         }
         ASSERT_EQ(codigo.size(), 3) << codigo.toStdString();
-        const int posicao = (codigo.toInt() - 3 - 1) % 64 + 1;   // p, p+64, p+128, p+192 after the offset of 3
+        const int posicao = (codigo.toInt() - 3 - 1) % 64 + 1;  // p, p+64, p+128, p+192 after the offset of 3
         EXPECT_GE(posicao, 1) << codigo.toStdString();
         EXPECT_LE(posicao, 8) << codigo.toStdString();
         EXPECT_FALSE(codigos.contains(codigo)) << "repeated " << codigo.toStdString();
@@ -121,19 +130,19 @@ TEST_F(Demo, BicosNasPosicoesDeUmAOitoEUmForaDoConcentrador)
 TEST_F(Demo, CadaBicoDoConcentradorAchaTanqueEProduto)
 {
     // The intake's look-up, for every code on the concentrator.
-    const auto codigos = Banco->Linhas(QStringLiteral(
-        "SELECT CodConcentrador FROM Bombas WHERE COALESCE(CodConcentrador, '') <> ''"));
+    const auto codigos =
+        Banco->Linhas(QStringLiteral("SELECT CodConcentrador FROM Bombas WHERE COALESCE(CodConcentrador, '') <> ''"));
     ASSERT_EQ(codigos.size(), 11);
     TConsulta q;
     q.DefineConexao(&Banco->Conexao());
-    q.DefineSql(QStringList{
-        QStringLiteral("Select Bombas.CodBico,"), QStringLiteral("    Bombas.CodTanque,"),
-        QStringLiteral("    Bombas.Descricao DescricaoBico,"), QStringLiteral("    Bombas.CodConcentrador,"),
-        QStringLiteral("    Tanques.CodTanque Grade,"), QStringLiteral("    Produto.CodProd,"),
-        QStringLiteral("    Produto.Descricao DescricaoProduto"), QStringLiteral("From  Bombas"),
-        QStringLiteral("Inner Join Tanques On Tanques.CodTanque = Bombas.CodTanque"),
-        QStringLiteral("Inner Join Produto On Produto.CodProd = Tanques.CodProd"),
-        QStringLiteral("Where Bombas.CodConcentrador = :PConcentrador")});
+    q.DefineSql(QStringList{QStringLiteral("Select Bombas.CodBico,"), QStringLiteral("    Bombas.CodTanque,"),
+                            QStringLiteral("    Bombas.Descricao DescricaoBico,"),
+                            QStringLiteral("    Bombas.CodConcentrador,"),
+                            QStringLiteral("    Tanques.CodTanque Grade,"), QStringLiteral("    Produto.CodProd,"),
+                            QStringLiteral("    Produto.Descricao DescricaoProduto"), QStringLiteral("From  Bombas"),
+                            QStringLiteral("Inner Join Tanques On Tanques.CodTanque = Bombas.CodTanque"),
+                            QStringLiteral("Inner Join Produto On Produto.CodProd = Tanques.CodProd"),
+                            QStringLiteral("Where Bombas.CodConcentrador = :PConcentrador")});
     QSet<QString> grades;
     for (const auto& c : codigos) {
         q.Fecha();
@@ -152,10 +161,11 @@ TEST_F(Demo, TurnoAbertoCobreAgoraComNomes)
 {
     TConsulta q;
     q.DefineConexao(&Banco->Conexao());
-    q.DefineSql(QStringLiteral("SELECT MVTURNO.*, TURNOS.DESCRICAO, VENDEND.NOME FROM MVTURNO"
-                               " LEFT JOIN TURNOS  ON (MVTURNO.CODTURNO    = TURNOS.CODTURNO) "
-                               " LEFT JOIN VENDEND ON (MVTURNO.CODVENDEDOR = VENDEND.CODVENDEDOR) "
-                               "WHERE (STATUS = :PSTATUS)  ORDER BY CODEMPRESA,DTMOVIMENTO,HRABERTURA"));
+    q.DefineSql(
+        QStringLiteral("SELECT MVTURNO.*, TURNOS.DESCRICAO, VENDEND.NOME FROM MVTURNO"
+                       " LEFT JOIN TURNOS  ON (MVTURNO.CODTURNO    = TURNOS.CODTURNO) "
+                       " LEFT JOIN VENDEND ON (MVTURNO.CODVENDEDOR = VENDEND.CODVENDEDOR) "
+                       "WHERE (STATUS = :PSTATUS)  ORDER BY CODEMPRESA,DTMOVIMENTO,HRABERTURA"));
     q.ParametroTexto(QStringLiteral("PSTATUS"), QStringLiteral("N"));
     q.Abre();
     ASSERT_EQ(q.RecordCount(), 1);
@@ -177,7 +187,10 @@ struct CasoComando {
     const char* Sql;
     bool Linhas;
 };
-void PrintTo(const CasoComando& c, std::ostream* os) { *os << c.Nome; }
+void PrintTo(const CasoComando& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
 
 class ComandosDoPrograma : public TesteComBancoDemo, public ::testing::WithParamInterface<CasoComando> {};
 
@@ -213,31 +226,57 @@ TEST_P(ComandosDoPrograma, RodamNoEsquema)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, ComandosDoPrograma, ::testing::Values(
-    CasoComando{"ConfiguracaoDoPosto", "Select SequenciaAbast, AcertaDataConc, PortaConc, ImpreDescBico, UsaConcentrador, CorrigeLitragem, visualizastatusbomba\nFrom ParaPosto", true},
-    CasoComando{"Sequencia", "Select SequenciaAbast From ParaPosto", true},
-    CasoComando{"AbastecimentoNoSegundo", "Select * From MvAbast      Where Data    = :PData    And   Hora    = :PHora    And   CodBico = :PCodBico", true},
-    CasoComando{"IdSequencia", "Select * From MvAbast            Where ID        = :PID         And   Sequencia = :PSequencia ", true},
-    CasoComando{"GravaAbastecimento",
-                "INSERT into mvabast(mvabast.Data, mvabast.Hora, mvabast.CodBico, mvabast.Combustivel, mvabast.Litragem, mvabast.Valor,"
-                " mvabast.CodProd, mvabast.CodGrade, mvabast.CodFid, mvabast.PrecoUnit, mvabast.Desconto, mvabast.Emitido,"
-                " mvabast.Id, mvabast.Sequencia, mvabast.EncerranteFinal)"
-                "Values(:PData, :PHora, :PCodBico, :PCombustivel, :PLitragem, :PValor, :PCodProd, :PCodGrade, :PCodFid,"
-                " :PPrecoUnit, :PDesconto, :PEmitido, :PId, :PSequencia, :PEncerranteFinal)", false},
-    CasoComando{"StatusDoBico", "UPDATE BOMBAS SET BOMBAS.statusbico = :PStatusBico Where BOMBAS.codconcentrador = :PCodConcentrador", false},
-    CasoComando{"BicosComPreco", "Select CodBico, Descricao, CodConcentrador, PrecoVenda From Bombas where Coalesce(bombas.codconcentrador, '') <> '' Order By CodBico", true},
-    CasoComando{"BicosComEncerrante", "Select CodBico, Descricao, CodConcentrador, EncerranteIni From Bombas Order By CodBico", true},
-    CasoComando{"Encerrantes", "Select * From MvEncerrantes Where CodEmpresa = :PCodEmpresa And CodTurno     = :PCodTurno And CodBico      = :PCodBico", true},
-    // CODTURNO and CODVENDEDOR are also columns of the joined tables, so
-    // their conditions would be ambiguous; the program never uses them.
-    CasoComando{"TurnosCondicoes",
-                "SELECT MVTURNO.*, TURNOS.DESCRICAO, VENDEND.NOME FROM MVTURNO LEFT JOIN TURNOS  ON (MVTURNO.CODTURNO    = TURNOS.CODTURNO) "
-                " LEFT JOIN VENDEND ON (MVTURNO.CODVENDEDOR = VENDEND.CODVENDEDOR) WHERE (CODEMPRESA = :PCODEMPRESA) AND (DTMOVIMENTO = :PDATA) "
-                "AND (DTFECHAMENTO = :PDATA) AND (HRFECHAMENTO = :PHRFECHAMENTO) "
-                "AND (STATUS = :PSTATUS) AND(CONTROLE = :PCONTROLE)  ORDER BY CODEMPRESA,DTMOVIMENTO,HRABERTURA", true}),
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ComandosDoPrograma,
+    ::testing::Values(
+        CasoComando{"ConfiguracaoDoPosto",
+                    "Select SequenciaAbast, AcertaDataConc, PortaConc, ImpreDescBico, UsaConcentrador, "
+                    "CorrigeLitragem, visualizastatusbomba\nFrom ParaPosto",
+                    true},
+        CasoComando{"Sequencia", "Select SequenciaAbast From ParaPosto", true},
+        CasoComando{
+            "AbastecimentoNoSegundo",
+            "Select * From MvAbast      Where Data    = :PData    And   Hora    = :PHora    And   CodBico = :PCodBico",
+            true},
+        CasoComando{"IdSequencia",
+                    "Select * From MvAbast            Where ID        = :PID         And   Sequencia = :PSequencia ",
+                    true},
+        CasoComando{
+            "GravaAbastecimento",
+            "INSERT into mvabast(mvabast.Data, mvabast.Hora, mvabast.CodBico, mvabast.Combustivel, mvabast.Litragem, "
+            "mvabast.Valor,"
+            " mvabast.CodProd, mvabast.CodGrade, mvabast.CodFid, mvabast.PrecoUnit, mvabast.Desconto, mvabast.Emitido,"
+            " mvabast.Id, mvabast.Sequencia, mvabast.EncerranteFinal)"
+            "Values(:PData, :PHora, :PCodBico, :PCombustivel, :PLitragem, :PValor, :PCodProd, :PCodGrade, :PCodFid,"
+            " :PPrecoUnit, :PDesconto, :PEmitido, :PId, :PSequencia, :PEncerranteFinal)",
+            false},
+        CasoComando{
+            "StatusDoBico",
+            "UPDATE BOMBAS SET BOMBAS.statusbico = :PStatusBico Where BOMBAS.codconcentrador = :PCodConcentrador",
+            false},
+        CasoComando{"BicosComPreco",
+                    "Select CodBico, Descricao, CodConcentrador, PrecoVenda From Bombas where "
+                    "Coalesce(bombas.codconcentrador, '') <> '' Order By CodBico",
+                    true},
+        CasoComando{"BicosComEncerrante",
+                    "Select CodBico, Descricao, CodConcentrador, EncerranteIni From Bombas Order By CodBico", true},
+        CasoComando{"Encerrantes",
+                    "Select * From MvEncerrantes Where CodEmpresa = :PCodEmpresa And CodTurno     = :PCodTurno And "
+                    "CodBico      = :PCodBico",
+                    true},
+        // CODTURNO and CODVENDEDOR are also columns of the joined tables, so
+        // their conditions would be ambiguous; the program never uses them.
+        CasoComando{"TurnosCondicoes",
+                    "SELECT MVTURNO.*, TURNOS.DESCRICAO, VENDEND.NOME FROM MVTURNO LEFT JOIN TURNOS  ON "
+                    "(MVTURNO.CODTURNO    = TURNOS.CODTURNO) "
+                    " LEFT JOIN VENDEND ON (MVTURNO.CODVENDEDOR = VENDEND.CODVENDEDOR) WHERE (CODEMPRESA = "
+                    ":PCODEMPRESA) AND (DTMOVIMENTO = :PDATA) "
+                    "AND (DTFECHAMENTO = :PDATA) AND (HRFECHAMENTO = :PHRFECHAMENTO) "
+                    "AND (STATUS = :PSTATUS) AND(CONTROLE = :PCONTROLE)  ORDER BY CODEMPRESA,DTMOVIMENTO,HRABERTURA",
+                    true}),
     [](const auto& info) { return std::string(info.param.Nome); });
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -250,7 +289,8 @@ Saida CriaBanco(const QStringList& argumentos)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), QStringList{TBancoTeste::Fontes() + QStringLiteral("/scripts/criabanco")} + argumentos);
+    p.start(QStringLiteral("bash"),
+            QStringList{TBancoTeste::Fontes() + QStringLiteral("/scripts/criabanco")} + argumentos);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
@@ -281,4 +321,4 @@ TEST(CriaBanco, EscreveOCaminhoIniENuncaSobrescreve)
     EXPECT_TRUE(semPasta.Texto.contains(QStringLiteral("não existe"))) << semPasta.Texto.toStdString();
 }
 
-} // namespace
+}  // namespace

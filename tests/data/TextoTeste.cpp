@@ -26,14 +26,15 @@ TEST(Preenchimento, EspacosEAlinhaDireita)
     EXPECT_EQ(Espacos(0), "");
     EXPECT_EQ(Espacos(-3), "");
 
-    struct Caso { const char* s; int n; const char* esperado; };
+    struct Caso {
+        const char* s;
+        int n;
+        const char* esperado;
+    };
     const Caso casos[] = {
-        {"7", 3, "  7"},
-        {"12345", 3, "345"},     // only the rightmost characters survive
-        {"abc", 3, "abc"},
-        {"abc", 0, "abc"},       // no width: unchanged
-        {"abc", -1, "abc"},
-        {"", 2, "  "},
+        {"7", 3, "  7"},    {"12345", 3, "345"},  // only the rightmost characters survive
+        {"abc", 3, "abc"},  {"abc", 0, "abc"},    // no width: unchanged
+        {"abc", -1, "abc"}, {"", 2, "  "},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.s) + " / " + std::to_string(c.n));
@@ -43,17 +44,16 @@ TEST(Preenchimento, EspacosEAlinhaDireita)
 
 TEST(Preenchimento, ZerosEsquerda)
 {
-    struct Caso { const char* s; int w; const char* esperado; };
+    struct Caso {
+        const char* s;
+        int w;
+        const char* esperado;
+    };
     const Caso casos[] = {
-        {"7", 3, "007"},
-        {" 12 ", 4, "0012"},
-        {"12345", 4, "2345"},
-        {"", 3, "000"},
-        {"\t12\r\n", 3, "012"},  // control characters go with the blanks
-        {"1234", 3, "234"},      // a sequence past 999 shows its last digits
-        {"345", 4, "0345"},
-        {"010", 3, "010"},
-        {" 1 2 ", 4, "01 2"},    // only the ends are trimmed
+        {"7", 3, "007"},    {" 12 ", 4, "0012"},    {"12345", 4, "2345"},
+        {"", 3, "000"},     {"\t12\r\n", 3, "012"},                        // control characters go with the blanks
+        {"1234", 3, "234"},                                                // a sequence past 999 shows its last digits
+        {"345", 4, "0345"}, {"010", 3, "010"},      {" 1 2 ", 4, "01 2"},  // only the ends are trimmed
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string("'") + c.s + "' / " + std::to_string(c.w));
@@ -63,14 +63,18 @@ TEST(Preenchimento, ZerosEsquerda)
 
 TEST(Preenchimento, PreencheTexto)
 {
-    struct Caso { const char* s; const char* enchimento; int largura; bool esquerda; const char* esperado; };
+    struct Caso {
+        const char* s;
+        const char* enchimento;
+        int largura;
+        bool esquerda;
+        const char* esperado;
+    };
     const Caso casos[] = {
-        {"1,5", " ", 5, true, "  1,5"},
-        {"ab", "*", 4, false, "ab**"},
+        {"1,5", " ", 5, true, "  1,5"},     {"ab", "*", 4, false, "ab**"},
         {"ab", "xy", 5, true, "xyxyxyab"},   // a long filler is added whole each time
         {"abcdef", " ", 3, true, "abcdef"},  // never cut
-        {"abc", " ", 3, true, "abc"},
-        {"", "0", 3, true, "000"},
+        {"abc", " ", 3, true, "abc"},       {"", "0", 3, true, "000"},
         {"ab", "", 5, true, "ab"},
     };
     for (const Caso& c : casos) {
@@ -81,7 +85,12 @@ TEST(Preenchimento, PreencheTexto)
 
 TEST(Mascaras, ComOsSeparadoresDoSistema)
 {
-    struct Caso { const char* mascara; double valor; const char* brasileiro; const char* ponto; };
+    struct Caso {
+        const char* mascara;
+        double valor;
+        const char* brasileiro;
+        const char* ponto;
+    };
     const Caso casos[] = {
         {"0.000", 123.4567, "123,457", "123.457"},
         {"0.000", 0, "0,000", "0.000"},
@@ -90,15 +99,15 @@ TEST(Mascaras, ComOsSeparadoresDoSistema)
         {"#,##0.000", 12.345, "12,345", "12.345"},
         {"#,##0.000", 12345.678, "12.345,678", "12,345.678"},
         {"#,##0.000", 1234567.891, "1.234.567,891", "1,234,567.891"},
-        {"#,##0.000", 999.9996, "1.000,000", "1,000.000"},   // carry into a new group
+        {"#,##0.000", 999.9996, "1.000,000", "1,000.000"},  // carry into a new group
         {"##,##0.00", 72.82, "72,82", "72.82"},
         {"##,##0.00", 1234.5, "1.234,50", "1,234.50"},
         {"##,##0.00", 123456789.5, "123.456.789,50", "123,456,789.50"},
         {"000", 7, "007", "007"},
-        {"000", 1234, "1234", "1234"},                         // extra digits still shown
+        {"000", 1234, "1234", "1234"},  // extra digits still shown
         {"0", 2.5, "3", "3"},
         {"0", 0.4, "0", "0"},
-        {"########0.", 12.5, "13", "13"},                      // no decimals: no separator
+        {"########0.", 12.5, "13", "13"},  // no decimals: no separator
         // Ties on the decimal value, although the doubles lie a hair below.
         {"########0.00", 12.345, "12,35", "12.35"},
         {"########0.00", 0.005, "0,01", "0.01"},
@@ -160,15 +169,16 @@ TEST(Mascaras, ValoresExtremosNaoDerrubam)
 
 TEST(FormataValor, AlinhaPeloTamanhoDaMascara)
 {
-    struct Caso { const char* mascara; double valor; const char* esperado; };
+    struct Caso {
+        const char* mascara;
+        double valor;
+        const char* esperado;
+    };
     const Caso casos[] = {
-        {"##0.000", 1.5, "  1,500"},
-        {"0.000", 123.4567, "123,457"},       // longer than the mask, not cut
-        {"0.000", 1234.5, "1234,500"},
-        {"#,##0.000", 12.345, "   12,345"},
-        {"#,##0.000", 10000, "10.000,000"},   // ten thousand litres push the line right
-        {"##0.000", 5.899, "  5,899"},
-        {"##,##0.00", 72.82, "    72,82"},
+        {"##0.000", 1.5, "  1,500"},        {"0.000", 123.4567, "123,457"},  // longer than the mask, not cut
+        {"0.000", 1234.5, "1234,500"},      {"#,##0.000", 12.345, "   12,345"},
+        {"#,##0.000", 10000, "10.000,000"},  // ten thousand litres push the line right
+        {"##0.000", 5.899, "  5,899"},      {"##,##0.00", 72.82, "    72,82"},
         {"##,##0.00", -3.5, "    -3,50"},
     };
     for (const Caso& c : casos) {
@@ -183,34 +193,29 @@ TEST(FormataValor, AlinhaPeloTamanhoDaMascara)
 TEST(FormataValor, ColunasDaLinhaDeLog)
 {
     const QString linha = QStringLiteral(" ") + "08/12/2023" + "   " + "14:05:33" + "   " + "001" + "   "
-        + FormataValor("#,##0.000", 12.345, Br) + "     " + FormataValor("##0.000", 5.899, Br) + "  "
-        + FormataValor("##,##0.00", 72.82, Br) + "   " + ZerosEsquerda("12", 3) + "  "
-        + ZerosEsquerda("345", 4) + "   " + "010";
+                          + FormataValor("#,##0.000", 12.345, Br) + "     " + FormataValor("##0.000", 5.899, Br) + "  "
+                          + FormataValor("##,##0.00", 72.82, Br) + "   " + ZerosEsquerda("12", 3) + "  "
+                          + ZerosEsquerda("345", 4) + "   " + "010";
     EXPECT_EQ(linha, " 08/12/2023   14:05:33   001      12,345       5,899      72,82   012  0345   010");
     EXPECT_EQ(linha.size(), 81);
 }
 
 TEST(Arredonda, DuasCasasComEmpateParaLongeDoZero)
 {
-    struct Caso { int n; double valor; double esperado; };
+    struct Caso {
+        int n;
+        double valor;
+        double esperado;
+    };
     const Caso casos[] = {
-        {2, 0.004, 0.0},
-        {2, 12.3456, 12.35},
-        {2, 12.345, 12.35},
-        {2, 0.005, 0.01},
-        {2, 1.005, 1.01},
-        {2, -0.005, -0.01},
-        {2, -12.345, -12.35},
-        {2, 589.9, 589.9},
-        {2, 1e20, 1e20},
-        {2, 123456.785, 123456.79},
-        {0, 2.5, 3.0},
-        {0, -2.5, -3.0},
-        {3, 5.8995, 5.9},
+        {2, 0.004, 0.0},    {2, 12.3456, 12.35},  {2, 12.345, 12.35}, {2, 0.005, 0.01}, {2, 1.005, 1.01},
+        {2, -0.005, -0.01}, {2, -12.345, -12.35}, {2, 589.9, 589.9},  {2, 1e20, 1e20},  {2, 123456.785, 123456.79},
+        {0, 2.5, 3.0},      {0, -2.5, -3.0},      {3, 5.8995, 5.9},
     };
     for (const TFormatos& f : {Br, Ponto()}) {
         for (const Caso& c : casos) {
-            SCOPED_TRACE(std::to_string(c.n) + " / " + std::to_string(c.valor) + " / " + QString(f.SeparadorDecimal).toStdString());
+            SCOPED_TRACE(std::to_string(c.n) + " / " + std::to_string(c.valor) + " / "
+                         + QString(f.SeparadorDecimal).toStdString());
             EXPECT_EQ(Arredonda(c.n, c.valor, f), c.esperado);
         }
     }
@@ -227,16 +232,16 @@ TEST(Arredonda, ZeroSemSinalENaoFinitos)
 
 TEST(ContemTexto, PosicoesETextosVazios)
 {
-    struct Caso { const char* procurado; const char* onde; bool esperado; };
+    struct Caso {
+        const char* procurado;
+        const char* onde;
+        bool esperado;
+    };
     const Caso casos[] = {
-        {"b", "abc", true},
-        {"bc", "abc", true},
-        {"abc", "abc", true},
+        {"b", "abc", true},     {"bc", "abc", true}, {"abc", "abc", true},
         {"abcd", "abc", false},  // a match cut by the end does not count
         {"B", "abc", false},     // letter case counts
-        {"", "abc", true},
-        {"", "", false},
-        {"a", "", false},
+        {"", "abc", true},      {"", "", false},     {"a", "", false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string("'") + c.procurado + "' in '" + c.onde + "'");
@@ -246,18 +251,23 @@ TEST(ContemTexto, PosicoesETextosVazios)
 
 TEST(SubstituiTexto, DaDireitaParaAEsquerdaAteSumir)
 {
-    struct Caso { const char* s; const char* velho; const char* novo; const char* esperado; };
+    struct Caso {
+        const char* s;
+        const char* velho;
+        const char* novo;
+        const char* esperado;
+    };
     const Caso casos[] = {
         {"08/12/2023", "/", "", "08122023"},
         {"08/12/2023", "/", ".", "08.12.2023"},
         {"T/01/A", "/", "", "T01A"},
         {"abc", "x", "y", "abc"},
         {"", "/", "", ""},
-        {"aaa", "aa", "a", "a"},         // a replace-all would give "aa"
+        {"aaa", "aa", "a", "a"},  // a replace-all would give "aa"
         {"aaaa", "aa", "a", "a"},
-        {"ababa", "aba", "b", "abb"},    // rightmost first; leftmost first would give "bba"
+        {"ababa", "aba", "b", "abb"},  // rightmost first; leftmost first would give "bba"
         {"aab", "ab", "ba", "baa"},
-        {"Aaa", "aa", "a", "Aa"},        // letter case counts
+        {"Aaa", "aa", "a", "Aa"},  // letter case counts
         {"x--y", "--", "-", "x-y"},
         // Cases that would never end: left as they are, or one ordinary pass.
         {"a/b", "", "x", "a/b"},
@@ -291,4 +301,4 @@ TEST(SubstituiTexto, ReposicaoQueSeAlimentaFalha)
     }
 }
 
-} // namespace
+}  // namespace

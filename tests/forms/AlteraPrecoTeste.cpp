@@ -48,7 +48,8 @@ protected:
     }
     double PrecoNoBanco(const QString& bico)
     {
-        return Banco->Valor(QStringLiteral("select PrecoVenda from Bombas where CodBico = :B"), {{"B", bico}}).toDouble();
+        return Banco->Valor(QStringLiteral("select PrecoVenda from Bombas where CodBico = :B"), {{"B", bico}})
+            .toDouble();
     }
     QPointer<TFAlteraPreco> Form;
 };
@@ -66,8 +67,8 @@ TEST_F(TesteAlteraPreco, ListaOsBicosDoConcentradorComSeusPrecos)
 
 struct TCasoPreco {
     const char* Digitado;
-    const char* Mensagem;    // empty: accepted
-    const char* Celula;      // the cell afterwards
+    const char* Mensagem;  // empty: accepted
+    const char* Celula;    // the cell afterwards
 };
 
 TEST_F(TesteAlteraPreco, EnterConfereACelulaDoPreco)
@@ -77,7 +78,7 @@ TEST_F(TesteAlteraPreco, EnterConfereACelulaDoPreco)
         {"0", "O preço tem que ser maior que zero!", "0,000"},
         {"-2", "O preço tem que ser maior que zero!", "-2,000"},
         {"abc", "Valor Inválido!", "abc"},
-        {"6.19", "Valor Inválido!", "6.19"},   // a point is not this station's decimal separator
+        {"6.19", "Valor Inválido!", "6.19"},  // a point is not this station's decimal separator
         {"6,12345", "", "6,123"},
         {"6,1235", "", "6,124"},
         {"7", "", "7,000"},
@@ -122,7 +123,8 @@ namespace {
 QStringList AvisosDoQt;
 void GuardaAviso(QtMsgType tipo, const QMessageLogContext&, const QString& texto)
 {
-    if (tipo != QtDebugMsg) AvisosDoQt << texto;
+    if (tipo != QtDebugMsg)
+        AvisosDoQt << texto;
 }
 }  // namespace
 
@@ -145,8 +147,7 @@ TEST_F(TesteAlteraPreco, TeclaDecimalDoTecladoNumericoEPrecosSemAvisosDoQt)
     Digita(QStringLiteral("1"));
     Tecla(Qt::Key_Return);
     EXPECT_EQ(Grade()->Texto(2, 4), "7,100");
-    for (int linha = 5; linha < 8; ++linha)
-        DigitaPreco(linha, QStringLiteral("5,5"));
+    for (int linha = 5; linha < 8; ++linha) DigitaPreco(linha, QStringLiteral("5,5"));
     QTest::mouseClick(Form->BtOk, Qt::LeftButton);
     QCoreApplication::processEvents();
     qInstallMessageHandler(anterior);
@@ -176,7 +177,7 @@ TEST_F(TesteAlteraPreco, OkGravaCadaPrecoEEnviaEmHexadecimalNumaSoTransacao)
     EXPECT_DOUBLE_EQ(Concentrador.Precos[0].Preco, 6.123);
     EXPECT_EQ(Concentrador.Precos[6].Bico, "0A");
     EXPECT_DOUBLE_EQ(Concentrador.Precos[6].Preco, 6.5);
-    EXPECT_EQ(Concentrador.Precos[8].Bico, "44");   // 068
+    EXPECT_EQ(Concentrador.Precos[8].Bico, "44");  // 068
     EXPECT_EQ(chamadasNaTransacao, 11);
     EXPECT_EQ(Suspensoes, (QList<bool>{true, false}));
     EXPECT_EQ(Banco->Conexao().TransacoesAtivas(), 0);
@@ -251,7 +252,8 @@ TEST_F(TesteAlteraPrecoFalhaBanco, ErroDoBancoAoGravarDesfazEAvisaOOperador)
     QTest::mouseClick(Form->BtOk, Qt::LeftButton);
 
     ASSERT_EQ(Dialogos.Textos().size(), 1);
-    EXPECT_TRUE(Dialogos.Textos()[0].startsWith("Erro ao gravar as informações no banco ")) << Dialogos.Textos()[0].toStdString();
+    EXPECT_TRUE(Dialogos.Textos()[0].startsWith("Erro ao gravar as informações no banco "))
+        << Dialogos.Textos()[0].toStdString();
     EXPECT_DOUBLE_EQ(PrecoNoBanco("001"), 5.89) << "nothing half-written stays";
     EXPECT_EQ(Concentrador.Precos.size(), 2);
     EXPECT_EQ(Banco->Conexao().TransacoesAtivas(), 0);
@@ -294,7 +296,7 @@ TEST_F(TesteAlteraPreco, FecharLiberaOFormularioEReabrirReleOsPrecos)
     EXPECT_EQ(FAlteraPreco, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -302,7 +304,10 @@ struct TCasoCharsetPreco {
     const char* Nome;
     TBancoTeste::Conteudo Conteudo;
 };
-void PrintTo(const TCasoCharsetPreco& c, std::ostream* os) { *os << c.Nome; }
+void PrintTo(const TCasoCharsetPreco& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
 
 // Nozzle 001's description as a Windows program writes it ("Bico 01 Pressão"),
 // in WIN1252 columns and in columns with no character set.
@@ -311,8 +316,9 @@ protected:
     TBancoTeste::Conteudo ConteudoInicial() const override { return GetParam().Conteudo; }
     QString SqlInicial() const override
     {
-        return QStringLiteral("UPDATE Bombas SET Descricao = x'4269636F2030312050726573738E3F' WHERE CodBico = '001';\n"
-                              "UPDATE Bombas SET Descricao = x'4269636F20303120507265737383C36F' WHERE CodBico = '002';\n");
+        return QStringLiteral(
+            "UPDATE Bombas SET Descricao = x'4269636F2030312050726573738E3F' WHERE CodBico = '001';\n"
+            "UPDATE Bombas SET Descricao = x'4269636F20303120507265737383C36F' WHERE CodBico = '002';\n");
     }
 };
 
@@ -357,7 +363,8 @@ TEST_F(TesteAlteraPreco, BicoPresoPorOutroProgramaTerminaNoErroDeGravacaoDentroD
     EXPECT_LT(t.elapsed(), 2500);
 
     ASSERT_EQ(Dialogos.Textos().size(), 1);
-    EXPECT_TRUE(Dialogos.Textos()[0].startsWith("Erro ao gravar as informações no banco ")) << Dialogos.Textos()[0].toStdString();
+    EXPECT_TRUE(Dialogos.Textos()[0].startsWith("Erro ao gravar as informações no banco "))
+        << Dialogos.Textos()[0].toStdString();
     EXPECT_EQ(Banco->Conexao().TransacoesAtivas(), 0);
     EXPECT_EQ(Suspensoes, (QList<bool>{true, false}));
     outro.Cancela();

@@ -23,15 +23,16 @@ public:
     void FBloqueiaBico(const QString& Bico) override { Registra(QStringLiteral("B ") + Bico); }
     void FLiberaBico(const QString& Bico) override { Registra(QStringLiteral("L ") + Bico); }
     QStringList Comandos;
-    QList<int> Cursores;   // -1: the default pointer
-    QString FalhaEm;       // the command (e.g. "L 007") that raises
+    QList<int> Cursores;  // -1: the default pointer
+    QString FalhaEm;      // the command (e.g. "L 007") that raises
 
 private:
     void Registra(const QString& comando)
     {
         Comandos << comando;
         Cursores << (QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1);
-        if (comando == FalhaEm) throw EErro(QStringLiteral("Sem resposta do concentrador"));
+        if (comando == FalhaEm)
+            throw EErro(QStringLiteral("Sem resposta do concentrador"));
     }
 };
 
@@ -63,14 +64,16 @@ protected:
     {
         QList<int> m;
         for (int l = 0; l < f.GridBombas->rowCount(); ++l)
-            if (f.Marcada(l)) m << l;
+            if (f.Marcada(l))
+                m << l;
         return m;
     }
     static QList<int> Talvez(const TFBloqDesbBico& f)
     {
         QList<int> m;
         for (int l = 0; l < f.GridBombas->rowCount(); ++l)
-            if (f.Estado(l) == TFBloqDesbBico::TEstadoBico::TalvezBloqueada) m << l;
+            if (f.Estado(l) == TFBloqDesbBico::TEstadoBico::TalvezBloqueada)
+                m << l;
         return m;
     }
     // The colour painted at the right end of a cell, clear of its text.
@@ -93,7 +96,7 @@ TEST_F(BloqueioBico, ComecaMarcadoSoOndeAPosicaoInformaBParaSeuPrimeiroCodigo)
         const char* nome;
         QString status;
         QList<int> marcadas;
-        QList<int> talvez;   // rows 8 to 10 hold codes 068 to 070
+        QList<int> talvez;  // rows 8 to 10 hold codes 068 to 070
     };
     const QList<Caso> casos = {
         {"position 1 is code 4, and may be code 68", QStringLiteral("B"), {0}, {8}},
@@ -111,8 +114,7 @@ TEST_F(BloqueioBico, ComecaMarcadoSoOndeAPosicaoInformaBParaSeuPrimeiroCodigo)
         EXPECT_EQ(Marcadas(*f), c.marcadas) << c.nome;
         EXPECT_EQ(Talvez(*f), c.talvez) << c.nome;
         EXPECT_EQ(f->Legenda->isVisibleTo(f.get()), !c.talvez.isEmpty()) << c.nome;
-        for (int l : c.talvez)
-            EXPECT_FALSE(f->GridBombas->item(l, 1)->toolTip().isEmpty()) << c.nome;
+        for (int l : c.talvez) EXPECT_FALSE(f->GridBombas->item(l, 1)->toolTip().isEmpty()) << c.nome;
     }
     auto f = Carrega();
     ASSERT_EQ(f->GridBombas->rowCount(), CodigosDemo.size());
@@ -229,8 +231,8 @@ TEST_F(BloqueioBico, BicoQuePodeSerOBloqueadoDaPosicaoSoRecebeAEscolhaDoOperador
 {
     struct Caso {
         const char* nome;
-        int toques;        // Space presses on 009's row
-        QString comando;   // what 068 receives; empty: nothing
+        int toques;       // Space presses on 009's row
+        QString comando;  // what 068 receives; empty: nothing
     };
     const QList<Caso> casos = {
         {"unchanged", 0, QString()},
@@ -249,14 +251,14 @@ TEST_F(BloqueioBico, BicoQuePodeSerOBloqueadoDaPosicaoSoRecebeAEscolhaDoOperador
             ASSERT_EQ(f->GridBombas->Texto(2, linha009), QStringLiteral("068"));
             EXPECT_EQ(f->CoresCelula(0, linha009).first, TFBloqDesbBico::CorTalvez);
             f->GridBombas->setCurrentCell(linha009, 0);
-            for (int i = 0; i < c.toques; ++i)
-                QTest::keyClick(f->GridBombas, Qt::Key_Space);
+            for (int i = 0; i < c.toques; ++i) QTest::keyClick(f->GridBombas, Qt::Key_Space);
             QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
         });
         AbreBloqDesbBico(Contexto);
         QStringList para068;
         for (const QString& comando : Driver.Comandos)
-            if (comando.endsWith(QStringLiteral("068"))) para068 << comando;
+            if (comando.endsWith(QStringLiteral("068")))
+                para068 << comando;
         EXPECT_EQ(para068, c.comando.isEmpty() ? QStringList() : QStringList{c.comando}) << c.nome;
         // The position's first code keeps the specification's rule.
         EXPECT_TRUE(Driver.Comandos.contains(QStringLiteral("B 004"))) << c.nome;
@@ -274,7 +276,7 @@ TEST_F(BloqueioBico, BotaoFecharNaoEnviaNadaEEscNaoFecha)
         QTest::keyClick(f->GridBombas, Qt::Key_Escape);
         QTest::keyClick(f->BitBtn1, Qt::Key_Escape);
         EXPECT_TRUE(f->isVisible()) << "Esc closed the form";
-        f->close();   // the close box
+        f->close();  // the close box
     });
     AbreBloqDesbBico(Contexto);
     EXPECT_TRUE(Driver.Comandos.isEmpty());

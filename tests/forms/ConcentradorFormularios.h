@@ -16,7 +16,7 @@ struct TPrecoEnviado {
 };
 
 struct TRespostaEncerrante {
-    QString Bico;        // the nozzle the answer claims to be for
+    QString Bico;  // the nozzle the answer claims to be for
     double Encerrante;
 };
 
@@ -26,10 +26,10 @@ public:
     void LerEncerrante(qint32 Modo, const QString& Bico) override;
 
     QList<TPrecoEnviado> Precos;
-    QSet<QString> BicosComFalha;            // these raise, after being recorded
-    QList<QString> Lidos;                    // Bico of each LerEncerrante, in order
+    QSet<QString> BicosComFalha;  // these raise, after being recorded
+    QList<QString> Lidos;         // Bico of each LerEncerrante, in order
     QList<qint32> Modos;
-    QMap<QString, TRespostaEncerrante> Encerrantes;   // unknown: an answer of 0
+    QMap<QString, TRespostaEncerrante> Encerrantes;  // unknown: an answer of 0
     // Runs inside every call, to look at the world while the driver works.
     std::function<void()> AoChamar;
 };

@@ -13,9 +13,11 @@ namespace {
 QStringList Linhas(const QString& arquivo)
 {
     QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     QString t = QString::fromUtf8(f.readAll());
-    if (t.endsWith(QChar('\n'))) t.chop(1);
+    if (t.endsWith(QChar('\n')))
+        t.chop(1);
     return t.split(QChar('\n'));
 }
 
@@ -23,15 +25,19 @@ struct TCaso {
     const char* Nome;
     TTipoDialogo Tipo;
     const char* Titulo;
-    const char* Texto;   // UTF-8, may hold CR and LF
+    const char* Texto;  // UTF-8, may hold CR and LF
     TBotoesDialogo Botoes;
     const char* Linha;
 };
-void PrintTo(const TCaso& c, std::ostream* os) { *os << c.Nome; }
+void PrintTo(const TCaso& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
 
 const TCaso Casos[] = {
-    {"informacao_com_cr", TTipoDialogo::Informacao, "", "Impossível conectar ao banco de dados. \rDeseja tentar novamente?",
-     TBotoesDialogo::Ok, "Informacao |  | Impossível conectar ao banco de dados. \\rDeseja tentar novamente? | OK"},
+    {"informacao_com_cr", TTipoDialogo::Informacao, "",
+     "Impossível conectar ao banco de dados. \rDeseja tentar novamente?", TBotoesDialogo::Ok,
+     "Informacao |  | Impossível conectar ao banco de dados. \\rDeseja tentar novamente? | OK"},
     {"erro_com_titulo", TTipoDialogo::Erro, "zentroq", "Erro ao ler abastecimento.", TBotoesDialogo::Ok,
      "Erro | zentroq | Erro ao ler abastecimento. | OK"},
     // A line feed or a literal backslash-r in a text must not pass for a
@@ -74,11 +80,10 @@ TEST(DialogosRegistro, RespostasRoteirizadasDepoisNaoEAcrescentaAoArquivo)
     EXPECT_FALSE(d.Pergunta(QStringLiteral("2")));
     EXPECT_TRUE(d.PerguntaInformando(QStringLiteral("3")));
     EXPECT_FALSE(d.Pergunta(QStringLiteral("4")));
-    EXPECT_EQ(Linhas(arquivo), (QStringList{QStringLiteral("anterior"), QStringLiteral("Confirmacao |  | 1 | Sim"),
-                                            QStringLiteral("Informacao |  | aviso | OK"),
-                                            QStringLiteral("Confirmacao |  | 2 | Nao"),
-                                            QStringLiteral("Informacao |  | 3 | Sim"),
-                                            QStringLiteral("Confirmacao |  | 4 | Nao")}));
+    EXPECT_EQ(Linhas(arquivo),
+              (QStringList{QStringLiteral("anterior"), QStringLiteral("Confirmacao |  | 1 | Sim"),
+                           QStringLiteral("Informacao |  | aviso | OK"), QStringLiteral("Confirmacao |  | 2 | Nao"),
+                           QStringLiteral("Informacao |  | 3 | Sim"), QStringLiteral("Confirmacao |  | 4 | Nao")}));
 }
 
 TEST(DialogosRegistro, ArquivoQueNaoPodeSerGravadoLevantaErro)

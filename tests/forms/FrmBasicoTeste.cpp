@@ -50,13 +50,17 @@ public:
         ++PerguntasFechar;
         return Fecha && TFrmBasico::PodeFechar(Key);
     }
-#define GANCHO(n) \
-    bool TeclaF##n(quint16& Key) override { Chamados.append(n); return TFrmBasico::TeclaF##n(Key); }
-    GANCHO(1) GANCHO(2) GANCHO(3) GANCHO(4) GANCHO(5) GANCHO(6)
-    GANCHO(7) GANCHO(8) GANCHO(9) GANCHO(10) GANCHO(11) GANCHO(12)
+#define GANCHO(n)                          \
+    bool TeclaF##n(quint16& Key) override  \
+    {                                      \
+        Chamados.append(n);                \
+        return TFrmBasico::TeclaF##n(Key); \
+    }
+    GANCHO(1)
+    GANCHO(2) GANCHO(3) GANCHO(4) GANCHO(5) GANCHO(6) GANCHO(7) GANCHO(8) GANCHO(9) GANCHO(10) GANCHO(11) GANCHO(12)
 #undef GANCHO
 
-    TCaixaEspia* Primeira;
+        TCaixaEspia* Primeira;
     TCaixaEspia* Segunda;
     QComboBox* Combo;
     QTableWidget* Grade;
@@ -154,8 +158,7 @@ TEST_F(TesteFrmBasico, FormularioQueRecusaFecharFicaAbertoNoEsc)
 TEST_F(TesteFrmBasico, TeclasDeFuncaoChamamSeusGanchosComQualquerModificador)
 {
     Form->Primeira->setFocus();
-    for (int n = 1; n <= 12; ++n)
-        Tecla(Qt::Key_F1 + n - 1, n % 2 ? Qt::ControlModifier : Qt::NoModifier);
+    for (int n = 1; n <= 12; ++n) Tecla(Qt::Key_F1 + n - 1, n % 2 ? Qt::ControlModifier : Qt::NoModifier);
     EXPECT_EQ(Form->Chamados, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(QApplication::focusWidget(), Form->Primeira);
 }
@@ -191,4 +194,4 @@ TEST_F(TesteFrmBasico, EnterNumaCaixaDeTextoNaoAcionaOBotaoPadrao)
     EXPECT_TRUE(Form->isVisible());
 }
 
-} // namespace
+}  // namespace

@@ -16,7 +16,6 @@
 #include <QPixmap>
 #include <cstdio>
 
-
 int main(int argc, char** argv)
 {
     PreparaPlataformaDeImagens();

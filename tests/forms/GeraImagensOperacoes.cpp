@@ -17,7 +17,6 @@
 #include <QPixmap>
 #include <cstdio>
 
-
 int main(int argc, char** argv)
 {
     PreparaPlataformaDeImagens();

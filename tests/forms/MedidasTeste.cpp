@@ -65,7 +65,7 @@ TEST_F(Medidas, TodoTextoDeCadaFormularioCabeNoSeuControle)
 
     TFCapturaAbast captura(Contexto);
     captura.edtIDAbast->SetValue(9999);
-    captura.BtOk->setFocus();   // unfocused, the field paints 9.999 itself
+    captura.BtOk->setFocus();  // unfocused, the field paints 9.999 itself
     Verifica(&captura);
 }
 

@@ -81,8 +81,7 @@ TEST_F(TesteEncerrantes, LeituraPreencheFinalESaidaPeloDriver)
     // Another nozzle's answer, and no reading at all, both count as zero.
     Concentrador.Encerrantes[QStringLiteral("07")] = {QStringLiteral("08"), 38100.0};
     Concentrador.Encerrantes[QStringLiteral("10")] = {QStringLiteral("10"), 0.0};
-    for (int linha : {0, 3, 6, 11})
-        MarcaComEspaco(linha);
+    for (int linha : {0, 3, 6, 11}) MarcaComEspaco(linha);
     QTest::mouseClick(Form->BtEncerrantes, Qt::LeftButton);
 
     // The code's last two decimal digits, no hexadecimal: 007 is 07, 010 is
@@ -167,7 +166,8 @@ TEST_F(TesteEncerrantes, LegendaAzulMarinhoSoComOBotaoHabilitado)
         for (int y = 0; y < imagem.height(); ++y)
             for (int x = 0; x < imagem.width(); ++x) {
                 const QColor c = imagem.pixelColor(x, y);
-                if (c.red() < 40 && c.green() < 40 && c.blue() > 90) return true;
+                if (c.red() < 40 && c.green() < 40 && c.blue() > 90)
+                    return true;
             }
         return false;
     };
@@ -203,17 +203,16 @@ TEST_F(TesteEncerrantes, OkGravaCadaLinhaNoTurnoAbertoEAtualizaNaSegundaVez)
     // Whatever runs while the writing loop lets events through (a polling
     // tick would) finds the transaction open and polling held off.
     bool seguraDuranteAGravacao = false;
-    QTimer::singleShot(0, Form, [&] {
-        seguraDuranteAGravacao = Suspenso && Banco->Conexao().TransacoesAtivas() == 1;
-    });
+    QTimer::singleShot(0, Form, [&] { seguraDuranteAGravacao = Suspenso && Banco->Conexao().TransacoesAtivas() == 1; });
     QTest::mouseClick(Form->BtOk, Qt::LeftButton);
 
     EXPECT_TRUE(seguraDuranteAGravacao);
     EXPECT_EQ(Dialogos.Textos(), QStringList{"Encerrantes gravados com sucesso!"});
     EXPECT_EQ(Form->ControleTurno, "000002");
     EXPECT_EQ(LinhasGravadas(), 12) << "rows not marked are recorded too";
-    auto linha = Banco->Linhas(QStringLiteral(
-        "select CodEmpresa, CodTurno, EncerranteIni, EncerranteFim, Saida, HoraLeitura from MvEncerrantes where CodBico = '001'"));
+    auto linha =
+        Banco->Linhas(QStringLiteral("select CodEmpresa, CodTurno, EncerranteIni, EncerranteFim, Saida, HoraLeitura "
+                                     "from MvEncerrantes where CodBico = '001'"));
     ASSERT_EQ(linha.size(), 1);
     EXPECT_EQ(linha[0][0].toString(), "00");
     EXPECT_EQ(linha[0][1].toString(), "000002");
@@ -236,7 +235,8 @@ TEST_F(TesteEncerrantes, OkGravaCadaLinhaNoTurnoAbertoEAtualizaNaSegundaVez)
     EXPECT_EQ(Dialogos.Textos(), QStringList{"Encerrantes gravados com sucesso!"});
     EXPECT_EQ(LinhasGravadas(), 12) << "the same shift's rows are updated, not added";
     EXPECT_DOUBLE_EQ(
-        Banco->Valor(QStringLiteral("select EncerranteFim from MvEncerrantes where CodBico = '001'")).toDouble(), 152500.0);
+        Banco->Valor(QStringLiteral("select EncerranteFim from MvEncerrantes where CodBico = '001'")).toDouble(),
+        152500.0);
     EXPECT_EQ(Banco->Valor(QStringLiteral("select HoraLeitura from MvEncerrantes where CodBico = '001'")).toString(),
               "11:00:00");
 }
@@ -363,8 +363,8 @@ TEST_F(TesteEncerranteInicialNulo, InicialNuloMostraZero)
 // its own.
 struct TTurno {
     const char* Controle;
-    QDateTime Inicio;   // DtMovimento and HrAbertura
-    QDateTime Fim;      // DtTermino and HrTermino; invalid: left empty
+    QDateTime Inicio;  // DtMovimento and HrAbertura
+    QDateTime Fim;     // DtTermino and HrTermino; invalid: left empty
     bool SemHoraFim;
 };
 
@@ -373,7 +373,7 @@ struct TCasoTurno {
     QList<TTurno> Turnos;
     const char* Data;
     const char* Hora;
-    const char* Esperado;   // empty: none covers it
+    const char* Esperado;  // empty: none covers it
 };
 
 class TesteTurnoAberto : public TesteComBanco {};
@@ -398,29 +398,34 @@ TEST_F(TesteTurnoAberto, TurnoAbertoCobreOMomentoComLimitesInclusivos)
         {"no end date", {semFim}, "01/03/2024", "10:00:00", ""},
         {"no end time", {semHoraFim}, "02/03/2024", "10:00:00", ""},
         {"two open, the later one covers", {noturno, diurno}, "02/03/2024", "09:00:00", "N1"},
-        {"two open, only the second covers", {diurno, {"N2", QDateTime(d3, QTime(22, 0)), QDateTime(d3.addDays(1), QTime(6, 0)), false}},
-         "03/03/2024", "23:00:00", "N2"},
+        {"two open, only the second covers",
+         {diurno, {"N2", QDateTime(d3, QTime(22, 0)), QDateTime(d3.addDays(1), QTime(6, 0)), false}},
+         "03/03/2024",
+         "23:00:00",
+         "N2"},
     };
     const TFormatos f = TFormatos::Brasileiros();
     for (const TCasoTurno& caso : casos) {
         SCOPED_TRACE(caso.Nome);
         Banco->Executa(QStringLiteral("delete from MvTurno"));
         for (const TTurno& t : caso.Turnos) {
-            QVariantMap p{{"C", QString::fromUtf8(t.Controle)},
-                          {"DM", t.Inicio.date()},
-                          {"HA", t.Inicio},
-                          {"DT", t.Fim.isValid() ? QVariant(t.Fim.date()) : QVariant(QMetaType(QMetaType::QDate))},
-                          {"HT", t.Fim.isValid() && !t.SemHoraFim ? QVariant(t.Fim) : QVariant(QMetaType(QMetaType::QDateTime))}};
-            Banco->Executa(QStringLiteral("insert into MvTurno (Controle, CODEMPRESA, CodTurno, DtMovimento, HrAbertura,"
-                                          " DtTermino, HrTermino, STATUS) values (:C, '00', '1', :DM, :HA, :DT, :HT, 'N')"),
-                           p);
+            QVariantMap p{
+                {"C", QString::fromUtf8(t.Controle)},
+                {"DM", t.Inicio.date()},
+                {"HA", t.Inicio},
+                {"DT", t.Fim.isValid() ? QVariant(t.Fim.date()) : QVariant(QMetaType(QMetaType::QDate))},
+                {"HT", t.Fim.isValid() && !t.SemHoraFim ? QVariant(t.Fim) : QVariant(QMetaType(QMetaType::QDateTime))}};
+            Banco->Executa(
+                QStringLiteral("insert into MvTurno (Controle, CODEMPRESA, CodTurno, DtMovimento, HrAbertura,"
+                               " DtTermino, HrTermino, STATUS) values (:C, '00', '1', :DM, :HA, :DT, :HT, 'N')"),
+                p);
         }
         TConsulta turnos;
         turnos.DefineConexao(&Banco->Conexao());
         TDialogosRoteiro dialogos;
         QString controle = QStringLiteral("de antes");
-        const bool achou =
-            VerificaTurnoAberto(turnos, QString::fromUtf8(caso.Data), QString::fromUtf8(caso.Hora), f, &dialogos, controle);
+        const bool achou = VerificaTurnoAberto(turnos, QString::fromUtf8(caso.Data), QString::fromUtf8(caso.Hora), f,
+                                               &dialogos, controle);
         const QString esperado = QString::fromUtf8(caso.Esperado);
         EXPECT_EQ(achou, !esperado.isEmpty());
         EXPECT_EQ(controle, esperado);
@@ -431,9 +436,10 @@ TEST_F(TesteTurnoAberto, TurnoAbertoCobreOMomentoComLimitesInclusivos)
 
 TEST_F(TesteTurnoAberto, ConsultaDeTurnoMontaSuasCondicoesPelosArgumentos)
 {
-    Banco->Executa(QStringLiteral(
-        "insert into MvTurno (Controle, CODEMPRESA, CodTurno, CODVENDEDOR, DtMovimento, STATUS)"
-        " values ('7', '00', '1', '001', :D, 'S')"), {{"D", QDate(2024, 3, 1)}});
+    Banco->Executa(
+        QStringLiteral("insert into MvTurno (Controle, CODEMPRESA, CodTurno, CODVENDEDOR, DtMovimento, STATUS)"
+                       " values ('7', '00', '1', '001', :D, 'S')"),
+        {{"D", QDate(2024, 3, 1)}});
     Banco->Executa(QStringLiteral("insert into Turnos (CodTurno, Descricao) values ('1', 'Manhã')"));
     const TFormatos f = TFormatos::Brasileiros();
     TConsulta turnos;
@@ -445,12 +451,13 @@ TEST_F(TesteTurnoAberto, ConsultaDeTurnoMontaSuasCondicoesPelosArgumentos)
               " LEFT JOIN TURNOS  ON (MVTURNO.CODTURNO    = TURNOS.CODTURNO) "
               " LEFT JOIN VENDEND ON (MVTURNO.CODVENDEDOR = VENDEND.CODVENDEDOR) "
               "WHERE (CODEMPRESA = :PCODEMPRESA) AND (DTMOVIMENTO = :PDTMOVIMENTO) AND (MVTURNO.CODTURNO = :PCODTURNO) "
-              "AND (MVTURNO.CODVENDEDOR = :PCODVENDEDOR) AND (STATUS = :PSTATUS) AND(CONTROLE = :PCONTROLE)  ORDER BY CONTROLE");
+              "AND (MVTURNO.CODVENDEDOR = :PCODVENDEDOR) AND (STATUS = :PSTATUS) AND(CONTROLE = :PCONTROLE)  ORDER BY "
+              "CONTROLE");
     EXPECT_FALSE(AbreMvTurno(turnos, "", "02/03/2024", "", "", "", "", "", "", "", f));
     EXPECT_FALSE(AbreMvTurno(turnos, "", "", "", "", "N", "", "", "", "", f));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -461,15 +468,19 @@ struct TCasoCharsetEncerrantes {
     const char* Nome;
     TBancoTeste::Conteudo Conteudo;
 };
-void PrintTo(const TCasoCharsetEncerrantes& c, std::ostream* os) { *os << c.Nome; }
+void PrintTo(const TCasoCharsetEncerrantes& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
 
 class TesteEncerrantesAcentos : public TesteEncerrantes, public ::testing::WithParamInterface<TCasoCharsetEncerrantes> {
 protected:
     TBancoTeste::Conteudo ConteudoInicial() const override { return GetParam().Conteudo; }
     QString SqlInicial() const override
     {
-        return QStringLiteral("UPDATE MvTurno SET Controle = x'C33030303032' WHERE Controle = '000002';\n"
-                              "UPDATE Bombas SET Descricao = x'4269636F20303120D36C656F' WHERE CodBico = '001';\n");
+        return QStringLiteral(
+            "UPDATE MvTurno SET Controle = x'C33030303032' WHERE Controle = '000002';\n"
+            "UPDATE Bombas SET Descricao = x'4269636F20303120D36C656F' WHERE CodBico = '001';\n");
     }
 };
 
@@ -479,7 +490,8 @@ TEST_P(TesteEncerrantesAcentos, TextoAcentuadoLidoEGravadoSemMudar)
     QString controle;
     for (int vez = 0; vez < 2; ++vez) {
         Dialogos.Mostrados.clear();
-        if (vez) Abre();
+        if (vez)
+            Abre();
         Concentrador.Encerrantes[QStringLiteral("04")] = {QStringLiteral("04"), 152400.5 + vez};
         MarcaComEspaco(0);
         QTest::mouseClick(Form->BtEncerrantes, Qt::LeftButton);
@@ -496,12 +508,14 @@ TEST_P(TesteEncerrantesAcentos, TextoAcentuadoLidoEGravadoSemMudar)
                                           "set octets) = x'C33030303032'")),
               12);
     EXPECT_DOUBLE_EQ(
-        Banco->Valor(QStringLiteral("select EncerranteFim from MvEncerrantes where CodBico = '001'")).toDouble(), 152401.5);
+        Banco->Valor(QStringLiteral("select EncerranteFim from MvEncerrantes where CodBico = '001'")).toDouble(),
+        152401.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Charsets, TesteEncerrantesAcentos,
                          ::testing::Values(TCasoCharsetEncerrantes{"Win1252", TBancoTeste::Conteudo::Demo},
-                                           TCasoCharsetEncerrantes{"SemCharset", TBancoTeste::Conteudo::DemoSemCharset}),
+                                           TCasoCharsetEncerrantes{"SemCharset",
+                                                                   TBancoTeste::Conteudo::DemoSemCharset}),
                          [](const auto& i) { return std::string(i.param.Nome); });
 
 }  // namespace

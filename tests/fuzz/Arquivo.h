@@ -16,8 +16,10 @@ inline QString ArquivoComBytes(const uint8_t* dados, size_t n)
         return std::string(pasta && *pasta ? pasta : "/tmp") + "/zentroq-fuzz-" + std::to_string(getpid());
     }();
     std::FILE* f = std::fopen(caminho.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    if (n > 0 && std::fwrite(dados, 1, n, f) != n) std::abort();
+    if (f == nullptr)
+        std::abort();
+    if (n > 0 && std::fwrite(dados, 1, n, f) != n)
+        std::abort();
     std::fclose(f);
     return QString::fromStdString(caminho);
 }

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define ESPERA(condicao)                                                              \
-    do {                                                                              \
-        if (!(condicao)) {                                                            \
+#define ESPERA(condicao)                                                                \
+    do {                                                                                \
+        if (!(condicao)) {                                                              \
             std::fprintf(stderr, "%s:%d: falhou: %s\n", __FILE__, __LINE__, #condicao); \
-            std::abort();                                                             \
-        }                                                                             \
+            std::abort();                                                               \
+        }                                                                               \
     } while (0)

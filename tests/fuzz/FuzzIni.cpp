@@ -16,15 +16,18 @@ void Consulta(const TArquivoIni& ini, const QString& texto)
                          QStringLiteral("USA_FID"), QString()};
     for (const QString& linha : texto.split(QChar('\n')).mid(0, 64)) {
         const QString t = linha.trimmed();
-        if (t.startsWith(QChar('['))) nomes << t.mid(1, t.indexOf(QChar(']')) - 1);
-        else if (t.contains(QChar('='))) nomes << t.left(t.indexOf(QChar('=')));
+        if (t.startsWith(QChar('[')))
+            nomes << t.mid(1, t.indexOf(QChar(']')) - 1);
+        else if (t.contains(QChar('=')))
+            nomes << t.left(t.indexOf(QChar('=')));
     }
     for (const QString& secao : nomes) {
         const bool tem = ini.TemSecao(secao);
         for (const QString& chave : nomes) {
             const QString v = ini.LeTexto(secao, chave, QStringLiteral("\x01padrao"));
             // A missing section never yields a value.
-            if (!tem) ESPERA(v == QStringLiteral("\x01padrao"));
+            if (!tem)
+                ESPERA(v == QStringLiteral("\x01padrao"));
             // Letter case of the names does not matter.
             ESPERA(v == ini.LeTexto(secao.toUpper(), chave.toUpper(), QStringLiteral("\x01padrao")));
         }

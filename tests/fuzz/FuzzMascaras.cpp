@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n)
 {
     // Settings and decimals, a double's eight bytes, then the texts apart by NULs:
     // mask, text, searched, replacement.
-    if (n < 10) return 0;
+    if (n < 10)
+        return 0;
     const TFormatos& f = Formatos(dados[0] & 1);
     const int decimais = static_cast<int8_t>(dados[1]);
     double valor;
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n)
     const char* fim = reinterpret_cast<const char*>(dados + n);
     while (textos.size() < 4) {
         const char* q = static_cast<const char*>(std::memchr(p, 0, size_t(fim - p)));
-        if (q == nullptr) q = fim;
+        if (q == nullptr)
+            q = fim;
         textos << QString::fromUtf8(p, q - p);
         p = q < fim ? q + 1 : fim;
     }
@@ -66,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n)
 
     try {
         const QString r = SubstituiTexto(textos[1], textos[2], textos[3]);
-        if (!textos[2].isEmpty() && !textos[3].contains(textos[2])) ESPERA(!r.contains(textos[2]));
-        if (textos[2].isEmpty()) ESPERA(r == textos[1]);
+        if (!textos[2].isEmpty() && !textos[3].contains(textos[2]))
+            ESPERA(!r.contains(textos[2]));
+        if (textos[2].isEmpty())
+            ESPERA(r == textos[1]);
     } catch (const EErro& e) {
         ESPERA(!textos[2].isEmpty());
     }

@@ -14,7 +14,10 @@ namespace {
 QApplication* Aplicacao = nullptr;
 TNumEdit* Campo = nullptr;
 
-bool Comum(QChar c) { return !c.isDigit() && c != QLatin1Char('-') && !c.isNull(); }
+bool Comum(QChar c)
+{
+    return !c.isDigit() && c != QLatin1Char('-') && !c.isNull();
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -33,7 +36,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n)
 {
     // Decimal separator, thousands separator (UTF-16 each), decimals; then the text.
-    if (n < 5) return 0;
+    if (n < 5)
+        return 0;
     const TSeparadoresNumero sep{QChar(char16_t(dados[0] | dados[1] << 8)), QChar(char16_t(dados[2] | dados[3] << 8))};
     const quint8 decimais = dados[4];
     const QString texto = QString::fromUtf8(reinterpret_cast<const char*>(dados + 5), static_cast<qsizetype>(n - 5));
@@ -42,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n)
     Campo->SetDecimals(decimais);
     const long double valor = Campo->TextToValue(texto);
     ESPERA(!std::isnan(valor));
-    if (!texto.startsWith(QLatin1Char('-'))) ESPERA(!std::signbit(valor));
+    if (!texto.startsWith(QLatin1Char('-')))
+        ESPERA(!std::signbit(valor));
 
     const QString fixo = Campo->FormatoFixo(valor);
     const QString numero = Campo->FormatoNumero(valor);

@@ -35,11 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n)
             ESPERA(r.Descartar >= CabecalhoQuadro + r.Quadro.Carga.size() + TamanhoCrc);
             // A frame decoded is the frame that would be sent.
             const std::vector<uint8_t> quadro = CodificaQuadro(r.Quadro);
-            ESPERA(std::vector<uint8_t>(dados + pos + r.Descartar - quadro.size(), dados + pos + r.Descartar) == quadro);
+            ESPERA(std::vector<uint8_t>(dados + pos + r.Descartar - quadro.size(), dados + pos + r.Descartar)
+                   == quadro);
             LeCarga(r.Quadro.Carga);
         }
-        if (r.Estado == Decodificacao::Incompleto && r.Descartar == 0) break;
-        if (r.Descartar == 0) break;
+        if (r.Estado == Decodificacao::Incompleto && r.Descartar == 0)
+            break;
+        if (r.Descartar == 0)
+            break;
         pos += r.Descartar;
     }
 
@@ -61,9 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n)
                 ESPERA(acumulador.Pendentes() < MaxQuadro);
                 break;
             }
-            if (r.Estado == Decodificacao::Completo) LeCarga(r.Quadro.Carga);
+            if (r.Estado == Decodificacao::Completo)
+                LeCarga(r.Quadro.Carga);
         }
     }
-    if (acumulador.Pendentes() > 0) acumulador.AbandonaInicio();
+    if (acumulador.Pendentes() > 0)
+        acumulador.AbandonaInicio();
     return 0;
 }

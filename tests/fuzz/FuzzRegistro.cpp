@@ -29,7 +29,8 @@ void Confere(const TDadosIntake& d, qint64 valorBruto, qint64 precoBruto)
     ESPERA(d.PrecoUnit == static_cast<double>(precoBruto) / 10000.0);
 
     const bool ignora = IntakeIgnora(d, f);
-    if (std::isfinite(d.Litros) && std::fabs(d.Litros) < 0.004) ESPERA(ignora);
+    if (std::isfinite(d.Litros) && std::fabs(d.Litros) < 0.004)
+        ESPERA(ignora);
 
     try {
         const QString codigo = CodigoDecimal(d.Bico, f);
@@ -49,13 +50,15 @@ void Confere(const TDadosIntake& d, qint64 valorBruto, qint64 precoBruto)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n)
 {
-    if (n < TAbastecimento::Tamanho) return 0;
+    if (n < TAbastecimento::Tamanho)
+        return 0;
     const TAbastecimento r = TAbastecimento::DosBytes(dados);
     ESPERA(std::memcmp(r.Bytes(), dados, TAbastecimento::Tamanho) == 0);
     (void)r.Presente();
     Confere(DadosIntake(r), r.ValorBruto, r.PrecoUnitBruto);
 
-    if (n < TAbastecimentoFid::Tamanho) return 0;
+    if (n < TAbastecimentoFid::Tamanho)
+        return 0;
     const TAbastecimentoFid rf = TAbastecimentoFid::DosBytes(dados);
     (void)rf.Presente();
     const TDadosIntake d = DadosIntake(rf);

@@ -38,9 +38,12 @@ std::vector<TQuadro> Recebe(const std::vector<uint8_t>& bytes)
     std::vector<TQuadro> quadros;
     for (;;) {
         auto d = a.Proximo();
-        if (d.Estado == Decodificacao::Completo) quadros.push_back(d.Quadro);
-        else if (d.Estado == Decodificacao::Incompleto) a.AbandonaInicio();
-        else if (d.Estado == Decodificacao::Nada) break;
+        if (d.Estado == Decodificacao::Completo)
+            quadros.push_back(d.Quadro);
+        else if (d.Estado == Decodificacao::Incompleto)
+            a.AbandonaInicio();
+        else if (d.Estado == Decodificacao::Nada)
+            break;
     }
     return quadros;
 }
@@ -161,11 +164,13 @@ TEST(Quadro, EntradaHostilNuncaLeForaDoBuffer)
             const auto r = s.Ate(4);
             b = r == 0 ? InicioQuadro : static_cast<uint8_t>(s.Proximo());
         }
-        if (n >= 3 && s.UmEm(2)) lixo[2] = static_cast<uint8_t>(~lixo[1]);
+        if (n >= 3 && s.UmEm(2))
+            lixo[2] = static_cast<uint8_t>(~lixo[1]);
         auto* copia = new uint8_t[n == 0 ? 1 : n];
         // An empty vector's data() may be null, which memcpy may not take
         // even for zero bytes.
-        if (n > 0) std::memcpy(copia, lixo.data(), n);
+        if (n > 0)
+            std::memcpy(copia, lixo.data(), n);
         const auto d = DecodificaQuadro(copia, n);
         EXPECT_LE(d.Descartar, n);
         if (d.Estado == Decodificacao::Corrompido) {
@@ -330,7 +335,8 @@ TEST(Conversoes, TextoDoPrecoComPonto)
     struct Caso {
         int64_t Valor;
         const char* Texto;
-    } casos[] = {{58990, "5.899"}, {58995, "5.8995"}, {0, "0.000"}, {10000, "1.000"}, {1234567890, "123456.789"}, {-5, "-0.0005"}};
+    } casos[] = {{58990, "5.899"}, {58995, "5.8995"},          {0, "0.000"},
+                 {10000, "1.000"}, {1234567890, "123456.789"}, {-5, "-0.0005"}};
     for (const auto& c : casos) EXPECT_EQ(TextoPreco(c.Valor), c.Texto);
 
     EXPECT_EQ(ValorX10000(5.899), 58990);

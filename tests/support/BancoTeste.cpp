@@ -81,7 +81,9 @@ QString Modelo(TBancoTeste::Conteudo conteudo)
         QFile::remove(provisorio);
     // Templates of scripts as they were before are of no further use.
     const QString atual = QFileInfo(modelo).fileName().section(QLatin1Char('-'), 0, 0);
-    for (const QFileInfo& velho : QDir(pasta).entryInfoList({QStringLiteral("*-vazio.fdb"), QStringLiteral("*-demo.fdb"), QStringLiteral("*-demosemcharset.fdb")}, QDir::Files)) {
+    for (const QFileInfo& velho : QDir(pasta).entryInfoList(
+             {QStringLiteral("*-vazio.fdb"), QStringLiteral("*-demo.fdb"), QStringLiteral("*-demosemcharset.fdb")},
+             QDir::Files)) {
         if (velho.fileName().section(QLatin1Char('-'), 0, 0) != atual)
             QFile::remove(velho.filePath());
     }
@@ -93,11 +95,10 @@ QString Modelo(TBancoTeste::Conteudo conteudo)
 void Liga(TConsulta& q, const QString& sql, const QVariantMap& parametros)
 {
     q.DefineSql(sql);
-    for (auto i = parametros.cbegin(); i != parametros.cend(); ++i)
-        q.DefineParametro(i.key(), i.value());
+    for (auto i = parametros.cbegin(); i != parametros.cend(); ++i) q.DefineParametro(i.key(), i.value());
 }
 
-} // namespace
+}  // namespace
 
 QString TBancoTeste::Fontes()
 {
@@ -179,8 +180,7 @@ QList<QVariantList> TBancoTeste::Linhas(const QString& sql, const QVariantMap& p
     QList<QVariantList> linhas;
     for (q.Primeiro(); !q.Eof(); q.Proximo()) {
         QVariantList linha;
-        for (const QString& campo : q.Campos())
-            linha.append(q.Campo(campo));
+        for (const QString& campo : q.Campos()) linha.append(q.Campo(campo));
         linhas.append(linha);
     }
     return linhas;

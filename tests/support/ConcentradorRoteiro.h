@@ -33,14 +33,16 @@ public:
     void GetLeAbastecimento(TAbastecimento& Reg) override
     {
         Chamadas << QStringLiteral("GetLeAbastecimento");
-        if (AoLer) AoLer();
+        if (AoLer)
+            AoLer();
         Falha(ErroLeitura);
         Reg = Fila.isEmpty() ? TAbastecimento{} : Fila.takeFirst();
     }
     void GetLeAbastecimentoFID(TAbastecimentoFid& Reg) override
     {
         Chamadas << QStringLiteral("GetLeAbastecimentoFID");
-        if (AoLer) AoLer();
+        if (AoLer)
+            AoLer();
         Falha(ErroLeitura);
         Reg = FilaFid.isEmpty() ? TAbastecimentoFid{} : FilaFid.takeFirst();
     }
@@ -89,7 +91,8 @@ public:
 private:
     static void Falha(QString& erro)
     {
-        if (erro.isEmpty()) return;
+        if (erro.isEmpty())
+            return;
         const QString mensagem = erro;
         erro.clear();
         throw EErro(mensagem);

@@ -1,12 +1,13 @@
 #include "DialogosRoteiro.h"
 
-bool TDialogosRoteiro::Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto,
-                              TBotoesDialogo botoes)
+bool TDialogosRoteiro::Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto, TBotoesDialogo botoes)
 {
     const TDialogoMostrado d{tipo, titulo, texto, botoes};
     Mostrados.append(d);
-    if (AoMostrar) AoMostrar(d);
-    if (botoes == TBotoesDialogo::Ok) return true;
+    if (AoMostrar)
+        AoMostrar(d);
+    if (botoes == TBotoesDialogo::Ok)
+        return true;
     return Respostas.isEmpty() ? false : Respostas.takeFirst();
 }
 

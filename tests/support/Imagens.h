@@ -21,13 +21,13 @@ inline bool SalvaImagem(QWidget* form, const QString& arquivo)
 
 inline void PreparaPlataformaDeImagens()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 inline QString PastaDeImagens(int argc, char** argv)
 {
-    const QString pasta =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : TBancoTeste::Fontes() + QStringLiteral("/docs");
+    const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1]) : TBancoTeste::Fontes() + QStringLiteral("/docs");
     QDir().mkpath(pasta);
     return pasta;
 }

@@ -25,7 +25,8 @@ constexpr int EsperaInicioMs = 15000;
 int PortaLivre()
 {
     QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0)) throw EErro(QStringLiteral("Nenhuma porta livre em 127.0.0.1"));
+    if (!s.listen(QHostAddress::LocalHost, 0))
+        throw EErro(QStringLiteral("Nenhuma porta livre em 127.0.0.1"));
     return s.serverPort();
 }
 
@@ -36,8 +37,10 @@ QString Roda(const QString& programa, const QStringList& argumentos, const QProc
     p.setProcessEnvironment(ambiente);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(programa, argumentos);
-    if (!p.waitForStarted(10000)) throw EErro(programa + QStringLiteral(" não pôde ser executado"));
-    if (!entrada.isEmpty()) p.write(entrada);
+    if (!p.waitForStarted(10000))
+        throw EErro(programa + QStringLiteral(" não pôde ser executado"));
+    if (!entrada.isEmpty())
+        p.write(entrada);
     p.closeWriteChannel();
     const bool terminou = p.waitForFinished(60000);
     const QString saida = QString::fromUtf8(p.readAll());
@@ -57,21 +60,24 @@ TServidorBanco::TServidorBanco()
         throw EErro(QStringLiteral("O servidor de banco de dados não está instalado (%1): instale o pacote "
                                    "firebird3.0-server com scripts/deps")
                         .arg(Executavel));
-    if (!Pasta_.isValid()) throw EErro(QStringLiteral("Não foi possível criar a pasta temporária do servidor"));
+    if (!Pasta_.isValid())
+        throw EErro(QStringLiteral("Não foi possível criar a pasta temporária do servidor"));
     QFile senhas(ArquivoSenha);
     if (!senhas.open(QIODevice::ReadOnly))
         throw EErro(QStringLiteral("Não foi possível ler a senha do administrador do servidor em %1 (%2): rode os "
                                    "testes com um usuário que possa lê-la")
                         .arg(ArquivoSenha, senhas.errorString()));
     for (const QByteArray& linha : senhas.readAll().split('\n')) {
-        if (!linha.startsWith("ISC_PASSWORD=")) continue;
+        if (!linha.startsWith("ISC_PASSWORD="))
+            continue;
         QByteArray valor = linha.mid(13).trimmed();
         // A shell assignment: the value may stand in quotes.
         if (valor.size() >= 2 && (valor.front() == '"' || valor.front() == '\'') && valor.back() == valor.front())
             valor = valor.mid(1, valor.size() - 2);
         Senha_ = QString::fromUtf8(valor);
     }
-    if (Senha_.isEmpty()) throw EErro(QStringLiteral("Nenhuma senha ISC_PASSWORD em ") + ArquivoSenha);
+    if (Senha_.isEmpty())
+        throw EErro(QStringLiteral("Nenhuma senha ISC_PASSWORD em ") + ArquivoSenha);
     Porta_ = PortaLivre();
 }
 
@@ -85,14 +91,16 @@ TServidorBanco::~TServidorBanco()
 
 void TServidorBanco::Inicia()
 {
-    if (Rodando()) return;
+    if (Rodando())
+        return;
     Processo_.setWorkingDirectory(Pasta_.path());
     // A test that crashes must not leave its server running: it would keep
     // the machine's user database locked against every later server.
     Processo_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     Processo_.setProcessChannelMode(QProcess::MergedChannels);
     Processo_.start(Executavel, {QStringLiteral("-p"), QString::number(Porta_)});
-    if (!Processo_.waitForStarted(10000)) throw EErro(Executavel + QStringLiteral(" não pôde ser executado"));
+    if (!Processo_.waitForStarted(10000))
+        throw EErro(Executavel + QStringLiteral(" não pôde ser executado"));
     QElapsedTimer relogio;
     relogio.start();
     while (relogio.elapsed() < EsperaInicioMs) {
@@ -101,7 +109,8 @@ void TServidorBanco::Inicia()
                         + QString::fromUtf8(Processo_.readAll()));
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, quint16(Porta_));
-        if (s.waitForConnected(200)) return;
+        if (s.waitForConnected(200))
+            return;
         QThread::msleep(50);
     }
     Para();
@@ -112,7 +121,8 @@ void TServidorBanco::Inicia()
 
 void TServidorBanco::Para()
 {
-    if (!Rodando()) return;
+    if (!Rodando())
+        return;
     Processo_.kill();
     Processo_.waitForFinished(10000);
 }
