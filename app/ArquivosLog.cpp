@@ -1,4 +1,5 @@
 #include "ArquivosLog.h"
+#include "Acrescimo.h"
 #include "Erro.h"
 #include "Texto.h"
 
@@ -80,39 +81,12 @@ QString TArquivosLog::LinhaErro(const QString& mensagem) const
 
 void TArquivosLog::AcrescentaLinha(const QString& arquivo, const QString& linha)
 {
-    // Written with the system's own calls, so that the caller learns why a
-    // line could not be written (a full disk passes, a bad path does not).
-    const int fd = ::open(QFile::encodeName(arquivo).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const int erro = errno;
-        throw EErro::DoSistema(QStringLiteral("Erro de entrada/saída ao abrir o arquivo %1: %2")
-                                   .arg(arquivo, QString::fromLocal8Bit(std::strerror(erro))),
-                               erro);
-    }
-    const QByteArray bytes = (linha + QStringLiteral("\r\n")).toUtf8();
-    struct stat antes {};
-    const bool medido = ::fstat(fd, &antes) == 0;
-    qsizetype escrito = 0;
-    int erro = 0;
-    while (escrito < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + escrito, size_t(bytes.size() - escrito));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            erro = errno;
-            break;
-        }
-        escrito += n;
-    }
-    // Half a line would run into the next one: a full disk leaves the file
-    // as it was.
-    if (erro != 0 && escrito > 0 && medido)
-        (void)::ftruncate(fd, antes.st_size);
-    ::close(fd);
-    if (erro != 0)
-        throw EErro::DoSistema(QStringLiteral("Erro de entrada/saída ao gravar o arquivo %1: %2")
-                                   .arg(arquivo, QString::fromLocal8Bit(std::strerror(erro))),
-                               erro);
+    const TAcrescimo r = AcrescentaAoArquivo(arquivo, (linha + QStringLiteral("\r\n")).toUtf8(), false);
+    if (r.Erro != 0)
+        throw EErro::DoSistema(QStringLiteral("Erro de entrada/saída ao %1 o arquivo %2: %3")
+                                   .arg(r.Aberto ? QStringLiteral("gravar") : QStringLiteral("abrir"), arquivo,
+                                        QString::fromLocal8Bit(std::strerror(r.Erro))),
+                               r.Erro);
 }
 
 void TArquivosLog::RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros,

@@ -1,5 +1,7 @@
 #include "Diario.h"
 
+#include "Acrescimo.h"
+
 #include "Erro.h"
 
 #include <QCryptographicHash>
@@ -233,37 +235,10 @@ void TDiario::Conclui(quint64 numero)
 
 void TDiario::GravaLinha(const QByteArray& linha)
 {
-    const QByteArray caminho = QFile::encodeName(Arquivo_);
-    const int fd = ::open(caminho.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw EErro(Erro(Arquivo_, std::strerror(errno)));
     // A new file starts with its header, so a person who opens it knows what it is.
-    QByteArray dados = linha;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size == 0)
-        dados.prepend(Cabecalho);
-    qsizetype escrito = 0;
-    int erro = 0;
-    while (escrito < dados.size()) {
-        const ssize_t n = ::write(fd, dados.constData() + escrito, size_t(dados.size() - escrito));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            erro = errno;
-            break;
-        }
-        escrito += n;
-    }
-    if (erro == 0 && ::fsync(fd) != 0)
-        erro = errno;
-    if (erro != 0 && escrito > 0 && ::fstat(fd, &st) == 0) {
-        // Take back a partial line: the next one must start on a line of its
-        // own. Should even that fail, the next load cuts the torn line off.
-        [[maybe_unused]] const int r = ::ftruncate(fd, st.st_size - escrito);
-    }
-    ::close(fd);
-    if (erro != 0)
-        throw EErro(Erro(Arquivo_, std::strerror(erro)));
+    const TAcrescimo r = AcrescentaAoArquivo(Arquivo_, linha, true, Cabecalho);
+    if (r.Erro != 0)
+        throw EErro::DoSistema(Erro(Arquivo_, std::strerror(r.Erro)), r.Erro);
 }
 
 void TDiario::Compacta()

@@ -1,5 +1,7 @@
 #include "Quarentena.h"
 
+#include "Acrescimo.h"
+
 #include "Erro.h"
 
 #include <QFile>
@@ -78,23 +80,9 @@ QString TQuarentena::Linha(const TEntradaDiario& e, const QString& motivo, const
 
 void TQuarentena::Registra(const TEntradaDiario& e, const QString& motivo, const QDateTime& quando) const
 {
-    const QByteArray linha = Linha(e, motivo, quando).toUtf8() + "\r\n";
-    const int fd = ::open(QFile::encodeName(Arquivo_).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    int erro = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        qsizetype escrito = 0;
-        while (erro == 0 && escrito < linha.size()) {
-            const ssize_t n = ::write(fd, linha.constData() + escrito, size_t(linha.size() - escrito));
-            if (n < 0 && errno != EINTR)
-                erro = errno;
-            else if (n > 0)
-                escrito += n;
-        }
-        if (erro == 0 && ::fsync(fd) != 0)
-            erro = errno;
-        ::close(fd);
-    }
-    if (erro != 0)
-        throw EErro(QStringLiteral("Não foi possível gravar o arquivo de quarentena %1: %2")
-                        .arg(Arquivo_, QString::fromLocal8Bit(std::strerror(erro))));
+    const TAcrescimo r = AcrescentaAoArquivo(Arquivo_, Linha(e, motivo, quando).toUtf8() + "\r\n", true);
+    if (r.Erro != 0)
+        throw EErro::DoSistema(QStringLiteral("Não foi possível gravar o arquivo de quarentena %1: %2")
+                                   .arg(Arquivo_, QString::fromLocal8Bit(std::strerror(r.Erro))),
+                               r.Erro);
 }
