@@ -4,8 +4,6 @@
 #include "Comparacao.h"
 #include "Emulador.h"
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -57,7 +55,7 @@ void BM_ProximoAbastecimento(benchmark::State& estado)
 {
     try {
         TEmulador emulador{QString()};
-        if (!emulador.Rodando()) throw std::runtime_error("the emulator did not start");
+        if (!emulador.Rodando()) throw std::runtime_error("the emulator did not start: " + emulador.Erro().toStdString());
         if (Lib().InicializaSerial(1) != 1) throw std::runtime_error("port did not open");
         for (int i = 0; i < 20; ++i) LeUm();   // the line settles
         bancada::TPar par("library next-fueling, one waiting / none waiting", "one waiting", "none waiting", 0);
@@ -81,7 +79,7 @@ void BM_Status(benchmark::State& estado)
 {
     try {
         TEmulador emulador{QString()};
-        if (!emulador.Rodando()) throw std::runtime_error("the emulator did not start");
+        if (!emulador.Rodando()) throw std::runtime_error("the emulator did not start: " + emulador.Erro().toStdString());
         if (Lib().InicializaSerial(1) != 1) throw std::runtime_error("port did not open");
         uint8_t s[48];
         for (int i = 0; i < 20; ++i) Lib().LeStatus(s);
@@ -103,7 +101,5 @@ BENCHMARK(BM_Status)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicros
 
 int main(int argc, char** argv)
 {
-    // The emulator runs as a QProcess.
-    QCoreApplication app(argc, argv);
     return bancada::Executa(argc, argv);
 }

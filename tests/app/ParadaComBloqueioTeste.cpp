@@ -98,8 +98,9 @@ TEST(ParadaComBloqueio, SigtermDuranteUmBloqueioEncerraDentroDaEsperaMaisUmSegun
     parada.start();
     ::kill(pid_t(p.processId()), SIGTERM);
     const bool terminou = p.waitForFinished((TConexao::EsperaBloqueioPadraoS + 5) * 1000);
+    // A program that does not end shows where it stands before it is killed.
+    EXPECT_TRUE(terminou) << (terminou ? std::string() : lancador::Pilhas(pid_t(p.processId())));
     if (!terminou) p.kill();
-    EXPECT_TRUE(terminou);
     EXPECT_LT(parada.elapsed(), (TConexao::EsperaBloqueioPadraoS + 1) * 1000 + 500);
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     p.waitForFinished(5000);

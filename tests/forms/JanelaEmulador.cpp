@@ -15,7 +15,7 @@ void JanelaComEmulador::SetUp()
     TesteComBancoDemo::SetUp();
     if (HasFatalFailure()) return;
     Emulador = std::make_unique<TEmulador>(TEmulador::CenarioDemo() + QStringLiteral("\n") + CenarioExtra());
-    ASSERT_TRUE(Emulador->Rodando()) << "the emulator did not start";
+    ASSERT_TRUE(Emulador->Rodando()) << "the emulator did not start: " << Emulador->Erro().toStdString();
     {
         QFile ini(QDir(Atual.path()).filePath(QStringLiteral("caminho.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
@@ -71,6 +71,7 @@ bool JanelaComEmulador::ProgramaTermina(const std::function<void()>& acao)
     QTimer limite;
     limite.setSingleShot(true);
     QObject::connect(&limite, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
-    limite.start(15000);
+    // The program's own end, held to the launcher's stop limit like every other.
+    limite.start(static_cast<int>(lancador::LimiteFim.Duracao().count()));
     return QCoreApplication::exec() == 0;
 }

@@ -201,7 +201,8 @@ TEST_F(AcertoRelogio, SimAcertaORelogioDoConcentradorEEncerraOPrograma)
 {
     Dialogos.Respostas = {true};
     ASSERT_TRUE(ProcessoTemAberto(Emulador->Dispositivo()));
-    EXPECT_TRUE(ProgramaTermina([this] { Botao("SpeedButton2")->click(); }));
+    EXPECT_TRUE(ProgramaTermina([this] { Botao("SpeedButton2")->click(); }))
+        << lancador::LimiteFim.Estouro("the program ending after the clock was set");
     Fechada = true;
     EXPECT_EQ(Dialogos.Textos(), (QStringList{PerguntaEsperada(), QStringLiteral("Data/Hora sincronizada com sucesso!")}));
     EXPECT_FALSE(Janela->Aquisicao().LeConcentrador->isActive());

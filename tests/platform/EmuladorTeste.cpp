@@ -1,6 +1,8 @@
 // The real driver library against the emulator, over a pseudo-terminal, as
 // the program will use them. Each test runs its own emulator in its own
-// temporary folder; set TORVADANIX_MANTER=1 to keep the folders.
+// temporary folder, through the tests' launcher; ZENTROQ_MANTER=1 keeps the
+// folders.
+#include "Lancador.h"
 #include "Registros.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +23,6 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -90,97 +90,6 @@ std::string LeArquivo(const fs::path& caminho)
     s << f.rdbuf();
     return s.str();
 }
-
-// One emulator in its own folder, with its port link, control FIFO and ledger.
-class TSimulador {
-public:
-    explicit TSimulador(const std::string& cenario, std::vector<std::string> extras = {})
-    {
-        char modelo[] = "/tmp/torvadanix-teste-XXXXXX";
-        Pasta = mkdtemp(modelo);
-        Porta = Pasta / "com1";
-        Controle = Pasta / "controle";
-        Livro = Pasta / "livro.txt";
-        std::ofstream(Pasta / "cenario.txt") << cenario;
-        std::vector<std::string> args{TORVADANIX_SIM, "--porta", Porta, "--cenario", (Pasta / "cenario.txt").string(),
-                                      "--controle", Controle, "--livro", Livro};
-        args.insert(args.end(), extras.begin(), extras.end());
-        Pid = fork();
-        if (Pid == 0) {
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        const auto limite = Relogio::now() + std::chrono::seconds(5);
-        while (!fs::is_symlink(Porta) && Relogio::now() < limite) {
-            int estado;
-            if (waitpid(Pid, &estado, WNOHANG) == Pid) {
-                Pid = -1;
-                Saida = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        setenv("TORVADANIX_COM1", Porta.c_str(), 1);
-    }
-
-    ~TSimulador()
-    {
-        Termina();
-        if (std::getenv("TORVADANIX_MANTER") == nullptr) fs::remove_all(Pasta);
-    }
-
-    bool Rodando() const { return Pid > 0 && fs::is_symlink(Porta); }
-
-    // Runs the lines and returns once the emulator has run them all.
-    void Comanda(const std::string& linhas)
-    {
-        const fs::path sinal = Pasta / ("sinal" + std::to_string(++Sinais));
-        const std::string texto = linhas + "\nsinal " + sinal.string() + "\n";
-        const int fd = open(Controle.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, texto.data(), texto.size()), static_cast<ssize_t>(texto.size()));
-        close(fd);
-        const auto limite = Relogio::now() + std::chrono::seconds(5);
-        while (!fs::exists(sinal) && Relogio::now() < limite) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_TRUE(fs::exists(sinal)) << "the emulator did not run: " << linhas;
-    }
-
-    int Termina(int sinal = SIGTERM)
-    {
-        if (Pid > 0) {
-            kill(Pid, sinal);
-            int estado = 0;
-            waitpid(Pid, &estado, 0);
-            Saida = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
-            Pid = -1;
-        }
-        return Saida;
-    }
-
-    // Ledger lines of one kind ("produzido", "entregue"), fields split.
-    std::vector<std::vector<std::string>> Registros(const std::string& evento) const
-    {
-        std::vector<std::vector<std::string>> linhas;
-        std::istringstream texto(LeArquivo(Livro));
-        std::string linha;
-        while (std::getline(texto, linha)) {
-            std::vector<std::string> campos;
-            std::stringstream s(linha);
-            std::string c;
-            while (std::getline(s, c, ';')) campos.push_back(c);
-            if (!campos.empty() && campos[0] == evento) linhas.push_back(campos);
-        }
-        return linhas;
-    }
-
-    fs::path Pasta, Porta, Controle, Livro;
-    pid_t Pid = -1;
-    int Saida = -1;
-    int Sinais = 0;
-};
 
 struct TLido {
     bool Presente = false;
@@ -258,7 +167,7 @@ TEST_F(Emulador, ExportaAsVinteETresFuncoes)
 
 TEST_F(Emulador, CenarioEntregueEmOrdemEDepoisNada)
 {
-    TSimulador sim(R"(# four fuelings, the first with every field given
+    TProcessoEmulador sim(R"(# four fuelings, the first with every field given
 relogio 01/02/2003 10:00:00
 preco 0B 6.1
 encerrante 0B 1000
@@ -267,7 +176,7 @@ abastece bico=0B litros=2.5
 abastece bico=0B litros=1,25
 abastece bico=44
 )");
-    ASSERT_TRUE(sim.Rodando());
+    ASSERT_TRUE(sim.Rodando()) << sim.Erro();
     ASSERT_EQ(Lib().InicializaSerial(1), 1u);
 
     auto a = Proximo();
@@ -335,11 +244,11 @@ abastece bico=44
 
 TEST_F(Emulador, FidComTagEAbastecimentoChegadoDuranteARodada)
 {
-    TSimulador sim("");
-    ASSERT_TRUE(sim.Rodando());
+    TProcessoEmulador sim("");
+    ASSERT_TRUE(sim.Rodando()) << sim.Erro();
     ASSERT_EQ(Lib().InicializaSerial(1), 1u);
     EXPECT_FALSE(Proximo().Presente);
-    sim.Comanda("abastece bico=05 litros=3 tag=ABCDEF0123456789");
+    ASSERT_TRUE(sim.Comanda("abastece bico=05 litros=3 tag=ABCDEF0123456789")) << sim.Erro();
     uint8_t f[TamanhoAbastecimentoFid];
     Lib().LeAbastecimentoFid(f);
     ASSERT_EQ(f[0], 1);
@@ -350,14 +259,14 @@ TEST_F(Emulador, FidComTagEAbastecimentoChegadoDuranteARodada)
 
 TEST_F(Emulador, LeituraPorId)
 {
-    TSimulador sim(R"(proximo-id 9998
+    TProcessoEmulador sim(R"(proximo-id 9998
 abastece bico=0A litros=1
 abastece bico=0A litros=2
 abastece bico=0A litros=3
 abastece bico=0B litros=4 id=5
 abastece bico=0C litros=5 id=5
 )");
-    ASSERT_TRUE(sim.Rodando());
+    ASSERT_TRUE(sim.Rodando()) << sim.Erro();
     ASSERT_EQ(Lib().InicializaSerial(1), 1u);
     struct Caso {
         int32_t Id;
@@ -389,14 +298,14 @@ abastece bico=0C litros=5 id=5
 // starts at 1, while fuelings still queued reach the host as they were.
 TEST_F(Emulador, MemoriaReiniciadaEsqueceOsIdsENumeraDeNovo)
 {
-    TSimulador sim(R"(proximo-id 40
+    TProcessoEmulador sim(R"(proximo-id 40
 abastece bico=0A litros=1
 abastece bico=0A litros=2
 )");
-    ASSERT_TRUE(sim.Rodando());
+    ASSERT_TRUE(sim.Rodando()) << sim.Erro();
     ASSERT_EQ(Lib().InicializaSerial(1), 1u);
     ASSERT_EQ(Proximo().A.Id, 40);
-    sim.Comanda("reinicia-memoria\nabastece bico=0B litros=3");
+    ASSERT_TRUE(sim.Comanda("reinicia-memoria\nabastece bico=0B litros=3")) << sim.Erro();
     EXPECT_FALSE(PorId(40).Presente);
     EXPECT_FALSE(PorId(41).Presente);
     const auto r = PorId(1);
@@ -411,12 +320,12 @@ abastece bico=0A litros=2
 
 TEST_F(Emulador, StatusComBicoBloqueado)
 {
-    TSimulador sim(R"(status 1 P
+    TProcessoEmulador sim(R"(status 1 P
 status 3 A
 status 5 9
 status 48 E
 )");
-    ASSERT_TRUE(sim.Rodando());
+    ASSERT_TRUE(sim.Rodando()) << sim.Erro();
     ASSERT_EQ(Lib().InicializaSerial(1), 1u);
     uint8_t s[48];
     Lib().LeStatus(s);
@@ -461,8 +370,8 @@ status 48 E
 
 TEST_F(Emulador, PrecoDefinidoELido)
 {
-    TSimulador sim("");
-    ASSERT_TRUE(sim.Rodando());
+    TProcessoEmulador sim("");
+    ASSERT_TRUE(sim.Rodando()) << sim.Erro();
     ASSERT_EQ(Lib().InicializaSerial(1), 1u);
     uint8_t resultado = 0xAA;
     Lib().RefAltPreco("0A", 6.129, 3, &resultado);
@@ -478,7 +387,7 @@ TEST_F(Emulador, PrecoDefinidoELido)
     EXPECT_STREQ(texto, "5.000") << "a nozzle nobody priced";
 
     // The new price is what the next fueling on that nozzle costs.
-    sim.Comanda("abastece bico=0A litros=2");
+    ASSERT_TRUE(sim.Comanda("abastece bico=0A litros=2")) << sim.Erro();
     const auto a = Proximo();
     ASSERT_TRUE(a.Presente);
     EXPECT_EQ(a.A.Preco, 61235);
@@ -501,10 +410,10 @@ TEST_F(Emulador, PrecoDefinidoELido)
 
 TEST_F(Emulador, LeituraDoEncerrante)
 {
-    TSimulador sim(R"(encerrante 0C 1000.5
+    TProcessoEmulador sim(R"(encerrante 0C 1000.5
 abastece bico=0C litros=10
 )");
-    ASSERT_TRUE(sim.Rodando());
+    ASSERT_TRUE(sim.Rodando()) << sim.Erro();
     ASSERT_EQ(Lib().InicializaSerial(1), 1u);
     struct Caso {
         const char* Bico;
@@ -532,29 +441,29 @@ abastece bico=0C litros=10
 
 TEST_F(Emulador, RelogioAcertado)
 {
-    TSimulador sim(R"(relogio 01/02/2003 10:00:00
+    TProcessoEmulador sim(R"(relogio 01/02/2003 10:00:00
 abastece bico=0A
 )");
-    ASSERT_TRUE(sim.Rodando());
+    ASSERT_TRUE(sim.Rodando()) << sim.Erro();
     ASSERT_EQ(Lib().InicializaSerial(1), 1u);
     EXPECT_EQ(Proximo().A.Data, "01/02/2003");
 
     const std::string antes = Hoje();
     Lib().SetClock("AUTO");
-    sim.Comanda("abastece bico=0A");
+    ASSERT_TRUE(sim.Comanda("abastece bico=0A")) << sim.Erro();
     const std::string depois = Hoje();
     const auto a = Proximo();
     EXPECT_TRUE(a.A.Data == antes || a.A.Data == depois) << a.A.Data;
 
     Lib().SetClock("15/08/2019 08:30:00");
-    sim.Comanda("abastece bico=0A");
+    ASSERT_TRUE(sim.Comanda("abastece bico=0A")) << sim.Erro();
     const auto b = Proximo();
     EXPECT_EQ(b.A.Data, "15/08/2019");
     EXPECT_EQ(b.A.Hora.substr(0, 4), "08:3");
 
     for (const char* ruim : {static_cast<const char*>(nullptr), "", "auto", "32/01/2019 08:30:00", "hoje"})
         Lib().SetClock(ruim);
-    sim.Comanda("abastece bico=0A");
+    ASSERT_TRUE(sim.Comanda("abastece bico=0A")) << sim.Erro();
     EXPECT_EQ(Proximo().A.Data, "15/08/2019") << "texts that are no moment leave the clock alone";
 }
 
@@ -581,10 +490,10 @@ TEST_F(Emulador, PortaQueNaoAbre)
 TEST_F(Emulador, LinhaMudaCustaNoMaximoUmSegundoPorChamada)
 {
     unsetenv("TORVADANIX_ESPERA_MS");  // the real pacing
-    TSimulador sim(R"(silencio 2500
+    TProcessoEmulador sim(R"(silencio 2500
 abastece bico=0A litros=7
 )");
-    ASSERT_TRUE(sim.Rodando());
+    ASSERT_TRUE(sim.Rodando()) << sim.Erro();
     ASSERT_EQ(Lib().InicializaSerial(1), 1u);
 
     auto inicio = Relogio::now();
@@ -605,21 +514,21 @@ abastece bico=0A litros=7
     EXPECT_LT(Segundos(inicio), 3 * 0.4) << "once found silent, the line is asked only once per call";
 
     // When the concentrator speaks again, everything comes through.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const auto a = Proximo();
-    ASSERT_TRUE(a.Presente);
+    TLido a;
+    ASSERT_TRUE(lancador::EsperaAte(lancador::LimiteComando, [&] { return (a = Proximo()).Presente; }))
+        << lancador::LimiteComando.Estouro("the fueling read once the silence is over");
     EXPECT_EQ(a.A.Litros, 7.0);
 }
 
 TEST_F(Emulador, ConcentradorDesligadoNoMeio)
 {
     unsetenv("TORVADANIX_ESPERA_MS");
-    TSimulador sim("abastece bico=0A litros=1\nabastece bico=0A litros=2\n");
-    ASSERT_TRUE(sim.Rodando());
+    TProcessoEmulador sim("abastece bico=0A litros=1\nabastece bico=0A litros=2\n");
+    ASSERT_TRUE(sim.Rodando()) << sim.Erro();
     ASSERT_EQ(Lib().InicializaSerial(1), 1u);
     ASSERT_TRUE(Proximo().Presente);
     sim.Termina(SIGKILL);
-    fs::remove(sim.Porta);  // what a stale link points at may be someone else's terminal by now
+    fs::remove(sim.Porta());  // what a stale link points at may be someone else's terminal by now
 
     for (int i = 0; i < 3; ++i) {
         const auto inicio = Relogio::now();
@@ -634,8 +543,8 @@ TEST_F(Emulador, ConcentradorReiniciadoNaoRepeteNemPerde)
     // A new run of the concentrator numbers its deliveries from 1 again; the
     // library must not take them for ones it already handed over.
     for (int rodada = 0; rodada < 2; ++rodada) {
-        TSimulador sim("abastece bico=0A litros=1\nabastece bico=0A litros=2\n");
-        ASSERT_TRUE(sim.Rodando());
+        TProcessoEmulador sim("abastece bico=0A litros=1\nabastece bico=0A litros=2\n");
+        ASSERT_TRUE(sim.Rodando()) << sim.Erro();
         ASSERT_EQ(Lib().InicializaSerial(1), 1u);
         EXPECT_EQ(Proximo().A.Litros, 1.0) << rodada;
         EXPECT_EQ(Proximo().A.Litros, 2.0) << rodada;
@@ -670,9 +579,9 @@ TEST_P(EmuladorSobFalhas, CadaAbastecimentoEntregueUmaVez)
     const auto& caso = GetParam();
     setenv("TORVADANIX_ESPERA_MS", caso.EsperaMs, 1);
     setenv("TORVADANIX_TENTATIVAS", caso.Tentativas, 1);
-    TSimulador sim("bicos 04 05 0A 0B 44\naleatorio " + std::to_string(caso.Quantidade) + " 0\n",
+    TProcessoEmulador sim("bicos 04 05 0A 0B 44\naleatorio " + std::to_string(caso.Quantidade) + " 0\n",
                    {"--falhas", caso.Falhas, "--semente", "11"});
-    ASSERT_TRUE(sim.Rodando());
+    ASSERT_TRUE(sim.Rodando()) << sim.Erro();
     ASSERT_EQ(Lib().InicializaSerial(1), 1u);
 
     std::vector<TAbastecimentoLinha> recebidos;
@@ -691,7 +600,7 @@ TEST_P(EmuladorSobFalhas, CadaAbastecimentoEntregueUmaVez)
         else if (static_cast<int>(recebidos.size()) >= caso.Quantidade) ++vazios;
     }
 
-    sim.Comanda("grava");
+    ASSERT_TRUE(sim.Comanda("grava")) << sim.Erro();
     const auto produzidos = sim.Registros("produzido");
     const auto entregues = sim.Registros("entregue");
     ASSERT_EQ(static_cast<int>(produzidos.size()), caso.Quantidade);
@@ -730,42 +639,31 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EmuladorLinhaDeComando, SaiLimpoECenarioRuimNaoSobe)
 {
     {
-        TSimulador sim("");
-        ASSERT_TRUE(sim.Rodando());
+        TProcessoEmulador sim("");
+        ASSERT_TRUE(sim.Rodando()) << sim.Erro();
         EXPECT_EQ(sim.Termina(SIGTERM), 0);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(sim.Porta))) << "the link stays behind";
-        EXPECT_FALSE(fs::exists(sim.Controle));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(sim.Porta()))) << "the link stays behind";
+        EXPECT_FALSE(fs::exists(sim.Controle()));
     }
     {
-        TSimulador sim("sair\n");
-        const auto limite = Relogio::now() + std::chrono::seconds(5);
-        while (sim.Pid > 0 && Relogio::now() < limite) {
-            int estado;
-            if (waitpid(sim.Pid, &estado, WNOHANG) == sim.Pid) {
-                sim.Pid = -1;
-                sim.Saida = WEXITSTATUS(estado);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        EXPECT_EQ(sim.Saida, 0);
+        TProcessoEmulador sim("sair\n");
+        EXPECT_EQ(sim.EsperaFim(), 0) << sim.Erro();
     }
     for (const char* ruim : {"abastece litros=x\n", "status 49 L\n", "proximo-id 10000\n", "reinicia-memoria 1\n", "voa\n",
                              "falhas estraga=1\n", "abastece id=0\n", "relogio 32/13/2003 10:00:00\n"}) {
-        TSimulador sim(ruim);
+        TProcessoEmulador sim(ruim);
         EXPECT_FALSE(sim.Rodando()) << ruim;
-        EXPECT_EQ(sim.Saida, 2) << ruim;
+        EXPECT_EQ(sim.Saida(), 2) << ruim;
     }
 }
 
 TEST(EmuladorLinhaDeComando, TrafegoAleatorioRepetivelPelaSemente)
 {
     auto gera = [](const char* semente) {
-        TSimulador sim("bicos 04 0A 44\naleatorio 20 0\n",
+        TProcessoEmulador sim("bicos 04 0A 44\naleatorio 20 0\n",
                        {"--semente", semente});
         std::vector<std::string> feitos;
-        const auto limite = Relogio::now() + std::chrono::seconds(5);
-        while (sim.Registros("produzido").size() < 20 && Relogio::now() < limite)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        lancador::EsperaAte(lancador::LimiteComando, [&] { return sim.Registros("produzido").size() >= 20; });
         for (const auto& l : sim.Registros("produzido")) feitos.push_back(l[3] + " " + l[4]);
         return feitos;
     };
@@ -777,11 +675,13 @@ TEST(EmuladorLinhaDeComando, TrafegoAleatorioRepetivelPelaSemente)
     for (const auto& f : a) bicos.insert(f.substr(0, 2));
     EXPECT_EQ(bicos, (std::set<std::string>{"04", "0A", "44"}));
 
-    // At a rate: 1200 a minute is one every 50 ms.
-    TSimulador sim("", {"--aleatorio", "1200"});
-    ASSERT_TRUE(sim.Rodando());
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const auto n = sim.Registros("produzido").size();
-    EXPECT_GE(n, 3u);
-    EXPECT_LE(n, 10u);
+    // At a rate: 1200 a minute is one every 50 ms, so ten of them take at
+    // least nine intervals. A busy machine can only make them later, never
+    // sooner, so the bound holds however loaded it is.
+    const auto inicio = Relogio::now();
+    TProcessoEmulador sim("", {"--aleatorio", "1200"});
+    ASSERT_TRUE(sim.Rodando()) << sim.Erro();
+    ASSERT_TRUE(lancador::EsperaAte(lancador::LimiteComando, [&] { return sim.Registros("produzido").size() >= 10; }))
+        << lancador::LimiteComando.Estouro("ten random fuelings");
+    EXPECT_GE(Segundos(inicio), 9 * 0.050) << "the fuelings came faster than the rate";
 }
