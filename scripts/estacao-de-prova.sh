@@ -1,30 +1,37 @@
-# Sourced by scripts/soak, scripts/queda and scripts/caos, never run by
-# itself: a station in a sandbox of its own (database, settings files,
-# program and library copies, pseudo-terminal, fixed time zone and regional
-# settings), a database server of its own when asked for, the concentrator
-# emulator producing random fuelings on the demo nozzles, the program run
-# offscreen with the test aids, and the closing comparison of the emulator's
-# ledger with the stored fuelings.
+# A station in a sandbox of its own (database, settings files, program and
+# library copies, pseudo-terminal, fixed time zone and regional settings), a
+# database server of its own when asked for, the concentrator emulator
+# producing random fuelings on the demo nozzles, the program run offscreen
+# with the test aids, and the closing comparison of the emulator's ledger
+# with the stored fuelings. Built on lancador.sh, whose time limits and
+# strict stop it shares. Sourced by scripts/soak, scripts/queda, scripts/caos,
+# scripts/perfil-tick, scripts/paradas and the scenarios'
+# tests/cenarios/roda-cenario, never run by itself.
 #
 # The caller sets before sourcing: nome (for messages and the sandbox name).
-# Pacing constants a caller or the environment may override:
-PROVA_INICIO_S="${PROVA_INICIO_S:-10}"   # the emulator making its port
-PROVA_FIM_S="${PROVA_FIM_S:-20}"         # the program ending after SIGTERM
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  echo "uso: source $(basename "$0")   (biblioteca dos scripts; não se executa sozinha)"
+  case "${1:-}" in -h|--help) exit 0 ;; *) exit 2 ;; esac
+fi
+# shellcheck source=scripts/lancador.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lancador.sh"
 SERVIDOR_INICIO_S="${SERVIDOR_INICIO_S:-20}"  # the database server answering on its port
 
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 caixa="" sim_pid="" prog_pid="" srv_pid="" manter=0
+dica_manter="--manter guarda o sandbox para inspeção"
 declare -a ao_sair=()   # extra clean-up commands, run before the sandbox goes
 
-prova_falha() { echo "FALHA [$nome]: $*" >&2; exit 1; }
 # An unforeseen failing command names itself instead of ending the run silently.
 trap 'echo "FALHA [$nome]: linha $LINENO: $BASH_COMMAND" >&2' ERR
 
+# The EXIT trap: whatever is still running here at the end was left behind
+# by a failure (the verdict was given already), so it is simply killed.
 prova_encerra() {
   local rc=$?
   trap - EXIT INT TERM
   [ -n "$prog_pid" ] && kill -KILL "$prog_pid" 2>/dev/null || true
-  [ -n "$sim_pid" ] && kill -TERM "$sim_pid" 2>/dev/null || true
+  [ -n "$sim_pid" ] && kill -KILL "$sim_pid" 2>/dev/null || true
   [ -n "$sim_pid" ] && wait "$sim_pid" 2>/dev/null || true
   local c
   for c in "${ao_sair[@]}"; do eval "$c" || true; done
@@ -32,7 +39,7 @@ prova_encerra() {
     if [ "$manter" = 1 ]; then
       echo "sandbox mantido em $caixa" >&2
     else
-      [ $rc -eq 0 ] || echo "(--manter guarda o sandbox para inspeção)" >&2
+      [ $rc -eq 0 ] || echo "($dica_manter)" >&2
       rm -rf "$caixa"
     fi
   fi
@@ -40,6 +47,7 @@ prova_encerra() {
 }
 
 # The binaries, built in the given build folder unless told not to build.
+# Sets bin, programa, biblioteca and emulador.
 prova_binarios() {   # DIR CONSTROI(0|1) [extra targets...]
   local dir="$1" constroi="$2"; shift 2
   case "$dir" in /*) ;; *) dir="$raiz/$dir" ;; esac
@@ -51,21 +59,24 @@ prova_binarios() {   # DIR CONSTROI(0|1) [extra targets...]
   bin="$dir/bin"
   local f
   for f in zentroq libTorvadanix.so torvadanix-sim "$@"; do
-    [ -e "$bin/$f" ] || prova_falha "$bin/$f não existe (construa-o ou tire --sem-construir)"
+    [ -e "$bin/$f" ] || falha "$bin/$f não existe (construa-o ou tire --sem-construir)"
   done
+  programa="$bin/zentroq" biblioteca="$bin/libTorvadanix.so" emulador="$bin/torvadanix-sim"
 }
 
-# The sandbox and the environment the program and the emulator see.
-prova_caixa() {
+# The sandbox and the environment the program and the emulator see: copies
+# of the program and the library, BralvexECF.INI beside them (USA_FID as
+# given, N by default), an empty dialog file.
+prova_caixa() {   # [USA_FID]
   caixa="$(mktemp -d "${TMPDIR:-/tmp}/$nome.XXXXXX")"
   export TZ=America/Sao_Paulo LANG=pt_BR.UTF-8 LC_ALL= LANGUAGE= QT_QPA_PLATFORM=offscreen
   export HOME="$caixa/home" XDG_CONFIG_HOME="$caixa/home/.config" XDG_RUNTIME_DIR="$caixa/home/run"
   mkdir -p "$caixa/dados" "$caixa/programa" "$HOME/.config" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   unset ZENTROQ_ALIASES DISPLAY WAYLAND_DISPLAY ZENTROQ_DIALOGOS_RESPOSTAS
-  install -m 755 "$bin/zentroq" "$caixa/programa/zentroq"
-  install -m 755 "$bin/libTorvadanix.so" "$caixa/programa/libTorvadanix.so"
-  printf '[POSTO]\r\nUSA_FID=N\r\n' > "$caixa/programa/BralvexECF.INI"
+  install -m 755 "$programa" "$caixa/programa/zentroq"
+  install -m 755 "$biblioteca" "$caixa/programa/libTorvadanix.so"
+  printf '[POSTO]\r\nUSA_FID=%s\r\n' "${1:-N}" > "$caixa/programa/BralvexECF.INI"
   dialogos="$caixa/dialogos.txt"
   : > "$dialogos"
   # Where the program keeps its logs, journal and quarantine; a caller that
@@ -90,7 +101,7 @@ prova_arquivos() {   # NAME
 prova_servidor() {
   local servidor=/usr/sbin/firebird instalacao=/usr/lib/x86_64-linux-gnu/firebird/3.0
   [ -x "$servidor" ] && [ -d "$instalacao/plugins" ] \
-    || prova_falha "o servidor de banco de dados não está instalado ($servidor): pacote firebird3.0-server (scripts/deps)"
+    || falha "o servidor de banco de dados não está instalado ($servidor): pacote firebird3.0-server (scripts/deps)"
   srv="$caixa/servidor" srv_programa="$servidor"
   mkdir -p "$srv/lock" "$srv/tmp"
   local item p
@@ -104,13 +115,13 @@ prova_servidor() {
     p=$((20000 + RANDOM % 20000))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then porta=$p; break; fi
   done
-  [ -n "$porta" ] || prova_falha "nenhuma porta livre em 127.0.0.1"
+  [ -n "$porta" ] || falha "nenhuma porta livre em 127.0.0.1"
   printf 'RemoteBindAddress = 127.0.0.1\nRemoteServicePort = %s\nSecurityDatabase = %s\nUdfAccess = None\n' \
     "$porta" "$srv/security3.fdb" > "$srv/firebird.conf"
   : > "$srv/databases.conf"
   servidor_env=(env FIREBIRD="$srv" FIREBIRD_LOCK="$srv/lock" FIREBIRD_TMP="$srv/tmp")
   printf "CREATE DATABASE '%s' USER 'SYSDBA' PASSWORD 'masterkey';\nCREATE USER SYSDBA PASSWORD 'masterkey';\nCOMMIT;\n" \
-    "$srv/security3.fdb" | "${servidor_env[@]}" isql-fb -q -bail >/dev/null || prova_falha "não foi possível criar a base de usuários do servidor"
+    "$srv/security3.fdb" | "${servidor_env[@]}" isql-fb -q -bail >/dev/null || falha "não foi possível criar a base de usuários do servidor"
   ao_sair+=('prova_servidor_para')
 }
 
@@ -119,8 +130,8 @@ prova_servidor_inicia() {
   srv_pid=$!
   local fim=$((SECONDS + SERVIDOR_INICIO_S))
   until (exec 3<>"/dev/tcp/127.0.0.1/$porta") 2>/dev/null; do
-    kill -0 "$srv_pid" 2>/dev/null || { cat "$caixa/servidor.saida" >&2; prova_falha "o servidor terminou ao iniciar"; }
-    [ $SECONDS -lt $fim ] || prova_falha "o servidor não atendeu na porta $porta em ${SERVIDOR_INICIO_S}s (aumente SERVIDOR_INICIO_S)"
+    kill -0 "$srv_pid" 2>/dev/null || { cat "$caixa/servidor.saida" >&2; falha "o servidor terminou ao iniciar"; }
+    [ $SECONDS -lt $fim ] || falha "o servidor não atendeu na porta $porta em ${SERVIDOR_INICIO_S}s (aumente SERVIDOR_INICIO_S)"
     sleep 0.1
   done
 }
@@ -147,46 +158,43 @@ prova_ajusta_banco() {   # CONEXAO [async]
   # for the disk, which on a shared machine makes a long run take hours; the
   # program's work is the same either way.
   if [ "${2:-}" = async ]; then
-    gfix -user SYSDBA -password masterkey -write async "$1" || prova_falha "gfix não desligou a escrita forçada de $1"
+    gfix -user SYSDBA -password masterkey -write async "$1" || falha "gfix não desligou a escrita forçada de $1"
   fi
   printf "SET SQL DIALECT 1;\nUPDATE ParaPosto SET visualizastatusbomba = '%s';\nCOMMIT;\n" "${status_bombas:-S}" > "$caixa/ajustes.sql"
   prova_isql "$1" -i "$caixa/ajustes.sql" >&2 || true
   sequencia_inicial="$(printf 'SET HEADING OFF;\nSELECT SequenciaAbast FROM ParaPosto;\n' > "$caixa/seq.sql"
                        prova_isql "$1" -i "$caixa/seq.sql" | tr -d ' \r' | grep -E '^[0-9]+$' | head -1)"
-  [ -n "$sequencia_inicial" ] || prova_falha "não foi possível ler ParaPosto.SequenciaAbast"
+  [ -n "$sequencia_inicial" ] || falha "não foi possível ler ParaPosto.SequenciaAbast"
+}
+
+# The emulator on the sandbox's port COM1, with the arguments given; the
+# ledger is $livro. Returns once the port is there.
+prova_inicia_emulador() {   # [the emulator's other arguments...]
+  livro="$caixa/emulador.livro"
+  lanca_emulador "$emulador" "$caixa/COM1" "$caixa/emulador.saida" --livro "$livro" "$@"
 }
 
 # The concentrator: the demo nozzles, the extra scenario lines given, then
 # COUNT random fuelings (none for 0) one every INTERVAL ms, with the line
-# faults given.
+# faults given. Commands go to it through comanda_emulador "$caixa/COM1.ctl".
 prova_emulador() {   # COUNT INTERVAL_MS FALHAS SEMENTE [EXTRA-LINES]
   local roteiro="$caixa/emulador.cenario"
   cp "$raiz/data/demo-concentrador.txt" "$roteiro"
   printf '\n%s\n' "${5:-}" >> "$roteiro"
   [ "$1" -eq 0 ] || printf 'aleatorio %s %s\n' "$1" "$2" >> "$roteiro"
-  livro="$caixa/emulador.livro"
-  local args=(--porta "$caixa/COM1" --controle "$caixa/COM1.ctl" --cenario "$roteiro" --livro "$livro" --semente "$4")
+  local args=(--controle "$caixa/COM1.ctl" --cenario "$roteiro" --semente "$4")
   [ -n "$3" ] && [ "$3" != nenhuma ] && args+=(--falhas "$3")
-  "$bin/torvadanix-sim" "${args[@]}" >"$caixa/emulador.saida" 2>&1 &
-  sim_pid=$!
-  local fim=$((SECONDS + PROVA_INICIO_S))
-  until [ -e "$caixa/COM1" ]; do
-    kill -0 "$sim_pid" 2>/dev/null || { cat "$caixa/emulador.saida" >&2; prova_falha "o emulador terminou antes de abrir a porta"; }
-    [ $SECONDS -lt $fim ] || prova_falha "o emulador não abriu a porta em ${PROVA_INICIO_S}s (aumente PROVA_INICIO_S)"
-    sleep 0.05
-  done
+  prova_inicia_emulador "${args[@]}"
 }
 
+# The program in the sandbox, with the test aids: the polling interval given,
+# dialogs written to $dialogos and answered at once. Its output is appended,
+# so a program started again keeps the earlier runs' output.
 prova_programa() {   # POLLING_MS
-  (
-    cd "$caixa"
-    export TORVADANIX_COM1="$caixa/COM1" ZENTROQ_POLLING_MS="$1" ZENTROQ_DIALOGOS="$dialogos"
-    # Every sandbox uses port 1 on its own emulator: its own lock folder too.
-    export ZENTROQ_PASTA_TRAVAS="$caixa"
-    # shellcheck disable=SC2086
-    exec ${ZENTROQ_ENVOLTORIO:-} "$caixa/programa/zentroq"
-  ) >>"$caixa/zentroq.saida" 2>&1 &
-  prog_pid=$!
+  # Every sandbox uses port 1 on its own emulator: its own lock folder too.
+  TORVADANIX_COM1="$caixa/COM1" ZENTROQ_POLLING_MS="$1" ZENTROQ_DIALOGOS="$dialogos" \
+  ZENTROQ_PASTA_TRAVAS="$caixa" \
+    lanca_programa "$caixa" "$caixa/zentroq.saida" "$caixa/programa/zentroq"
 }
 
 prova_vivo() {
@@ -194,39 +202,26 @@ prova_vivo() {
   local rc=0
   wait "$prog_pid" || rc=$?
   prog_pid=""
-  tail -20 "$caixa/zentroq.saida" >&2
-  prova_falha "o programa terminou sozinho (status $rc) antes do fim"
+  tail -40 "$caixa/zentroq.saida" >&2
+  falha "o programa terminou sozinho (status $rc) antes do fim"
 }
 
 # Counts from the ledger and the activity log, cheap enough to take often.
 prova_livro() { awk -F';' -v e="$1" '$1 == e { n++ } END { print n + 0 }' "$livro" 2>/dev/null || echo 0; }
 prova_linhas_log() { prova_arquivos LogZentroq | { xargs -r -d '\n' cat 2>/dev/null || true; } | wc -l; }
 
-# Ends the program as a service stop does. A program still there after
-# PROVA_FIM_S is a fault: its threads' stacks are kept and shown.
+# Ends the program as a service stop does, then the emulator, each within
+# LIMITE_FIM_S (lancador.sh's one verdict: past it, stacks and a failure).
+# The program's stop time is left in parada_ms.
 prova_para_programa() {
-  kill -TERM "$prog_pid"
-  local fim=$((SECONDS + PROVA_FIM_S)) rc=0
-  while kill -0 "$prog_pid" 2>/dev/null; do
-    if [ $SECONDS -ge $fim ]; then
-      if command -v gdb >/dev/null; then
-        gdb -p "$prog_pid" -batch -ex 'thread apply all bt' >"$caixa/pendurado.txt" 2>&1 || true
-        echo "== pilhas do programa pendurado ($caixa/pendurado.txt)" >&2
-        grep -E '^(Thread|#)' "$caixa/pendurado.txt" | head -80 >&2
-      fi
-      kill -KILL "$prog_pid" 2>/dev/null || true
-      wait "$prog_pid" 2>/dev/null || true
-      prog_pid=""
-      prova_falha "o programa não terminou ${PROVA_FIM_S}s depois do SIGTERM (aumente PROVA_FIM_S)"
-    fi
-    sleep 0.1
-  done
-  wait "$prog_pid" || rc=$?
+  para_processo "$prog_pid" "o programa" "$caixa/pilhas-programa.txt"
   prog_pid=""
-  [ $rc -eq 0 ] || { tail -20 "$caixa/zentroq.saida" >&2; prova_falha "o programa terminou com status $rc depois do SIGTERM"; }
-  kill -TERM "$sim_pid" 2>/dev/null || true
-  wait "$sim_pid" 2>/dev/null || true
+  local ms=$parada_ms
+  [ "$parada_rc" -eq 0 ] || { tail -40 "$caixa/zentroq.saida" >&2; falha "o programa terminou com status $parada_rc depois do SIGTERM"; }
+  para_processo "$sim_pid" "o emulador" "$caixa/pilhas-emulador.txt"
   sim_pid=""
+  [ "$parada_rc" -eq 0 ] || { tail -20 "$caixa/emulador.saida" >&2; falha "o emulador terminou com status $parada_rc depois do SIGTERM"; }
+  parada_ms=$ms
 }
 
 # The emulator's ledger against MvAbast. A fueling is found by its ID and the
