@@ -26,7 +26,8 @@ struct TBiblioteca {
     TBiblioteca()
     {
         Handle = dlopen(TORVADANIX_BIBLIOTECA, RTLD_NOW | RTLD_LOCAL);
-        if (Handle == nullptr) throw std::runtime_error(dlerror());
+        if (Handle == nullptr)
+            throw std::runtime_error(dlerror());
         InicializaSerial = reinterpret_cast<decltype(InicializaSerial)>(dlsym(Handle, "InicializaSerial"));
         FechaSerial = reinterpret_cast<decltype(FechaSerial)>(dlsym(Handle, "FechaSerial"));
         LeAbastecimento = reinterpret_cast<decltype(LeAbastecimento)>(dlsym(Handle, "LeAbastecimento"));
@@ -55,18 +56,22 @@ void BM_ProximoAbastecimento(benchmark::State& estado)
 {
     try {
         TEmulador emulador{QString()};
-        if (!emulador.Rodando()) throw std::runtime_error("the emulator did not start: " + emulador.Erro().toStdString());
-        if (Lib().InicializaSerial(1) != 1) throw std::runtime_error("port did not open");
-        for (int i = 0; i < 20; ++i) LeUm();   // the line settles
+        if (!emulador.Rodando())
+            throw std::runtime_error("the emulator did not start: " + emulador.Erro().toStdString());
+        if (Lib().InicializaSerial(1) != 1)
+            throw std::runtime_error("port did not open");
+        for (int i = 0; i < 20; ++i) LeUm();  // the line settles
         bancada::TPar par("library next-fueling, one waiting / none waiting", "one waiting", "none waiting", 0);
         bool certo = true;
         for (auto _ : estado) {
             if (!emulador.Comanda(QStringLiteral("abastece bico=0A litros=12.5")))
                 throw std::runtime_error("the emulator did not queue the fueling");
-            par.Turno(estado, [&] { certo = LeUm() && certo; }, [&] { certo = !LeUm() && certo; });
+            par.Turno(
+                estado, [&] { certo = LeUm() && certo; }, [&] { certo = !LeUm() && certo; });
         }
         Lib().FechaSerial();
-        if (!certo) estado.SkipWithError("a call did not see what the emulator held");
+        if (!certo)
+            estado.SkipWithError("a call did not see what the emulator held");
         par.Publica(estado);
     } catch (const std::exception& e) {
         estado.SkipWithError(e.what());
@@ -79,8 +84,10 @@ void BM_Status(benchmark::State& estado)
 {
     try {
         TEmulador emulador{QString()};
-        if (!emulador.Rodando()) throw std::runtime_error("the emulator did not start: " + emulador.Erro().toStdString());
-        if (Lib().InicializaSerial(1) != 1) throw std::runtime_error("port did not open");
+        if (!emulador.Rodando())
+            throw std::runtime_error("the emulator did not start: " + emulador.Erro().toStdString());
+        if (Lib().InicializaSerial(1) != 1)
+            throw std::runtime_error("port did not open");
         uint8_t s[48];
         for (int i = 0; i < 20; ++i) Lib().LeStatus(s);
         std::vector<double> amostras;

@@ -88,7 +88,8 @@ TEST(ParadaComBloqueio, SigtermDuranteUmBloqueioEncerraDentroDaEsperaMaisUmSegun
     espera.start();
     while (espera.elapsed() < 30000 && p.state() == QProcess::Running) {
         QFile f(erros);
-        if (f.open(QIODevice::ReadOnly) && f.readAll().contains("status do bico 01")) break;
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains("status do bico 01"))
+            break;
         QThread::msleep(100);
     }
     ASSERT_EQ(p.state(), QProcess::Running) << p.readAll().constData();
@@ -100,7 +101,8 @@ TEST(ParadaComBloqueio, SigtermDuranteUmBloqueioEncerraDentroDaEsperaMaisUmSegun
     const bool terminou = p.waitForFinished((TConexao::EsperaBloqueioPadraoS + 5) * 1000);
     // A program that does not end shows where it stands before it is killed.
     EXPECT_TRUE(terminou) << (terminou ? std::string() : lancador::Pilhas(pid_t(p.processId())));
-    if (!terminou) p.kill();
+    if (!terminou)
+        p.kill();
     EXPECT_LT(parada.elapsed(), (TConexao::EsperaBloqueioPadraoS + 1) * 1000 + 500);
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     p.waitForFinished(5000);

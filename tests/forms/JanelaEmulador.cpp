@@ -13,7 +13,8 @@
 void JanelaComEmulador::SetUp()
 {
     TesteComBancoDemo::SetUp();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     Emulador = std::make_unique<TEmulador>(TEmulador::CenarioDemo() + QStringLiteral("\n") + CenarioExtra());
     ASSERT_TRUE(Emulador->Rodando()) << "the emulator did not start: " << Emulador->Erro().toStdString();
     {
@@ -44,7 +45,8 @@ std::unique_ptr<TConcentrador> JanelaComEmulador::CriaDriver()
 
 void JanelaComEmulador::TearDown()
 {
-    if (Janela && !Fechada) Fecha();
+    if (Janela && !Fechada)
+        Fecha();
     Janela.reset();
     Emulador.reset();
     TesteComBancoDemo::TearDown();
@@ -53,7 +55,8 @@ void JanelaComEmulador::TearDown()
 QToolButton* JanelaComEmulador::Botao(const char* nome) const
 {
     auto* botao = Janela->findChild<QToolButton*>(QString::fromLatin1(nome));
-    if (!botao) ADD_FAILURE() << "no toolbar button " << nome;
+    if (!botao)
+        ADD_FAILURE() << "no toolbar button " << nome;
     return botao;
 }
 

@@ -16,7 +16,10 @@
 
 namespace {
 
-QString Hoje() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
+QString Hoje()
+{
+    return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+}
 const QChar Cr(13);
 
 // --- manual capture -----------------------------------------------------------
@@ -32,8 +35,11 @@ protected:
     void SetUp() override
     {
         JanelaComEmulador::SetUp();
-        if (HasFatalFailure()) return;
-        Dialogos.AoMostrar = [this](const TDialogoMostrado&) { PollingNoDialogo << Janela->Aquisicao().LeConcentrador->isActive(); };
+        if (HasFatalFailure())
+            return;
+        Dialogos.AoMostrar = [this](const TDialogoMostrado&) {
+            PollingNoDialogo << Janela->Aquisicao().LeConcentrador->isActive();
+        };
         TNumEdit::DefineBipePadrao([this] { ++Bipes; });
     }
     void TearDown() override
@@ -65,7 +71,8 @@ protected:
                 Janela->Aquisicao().LeConcentrador->stop();
                 EXPECT_TRUE(f->isVisible()) << "a capture closed the form";
             }
-            if (depois) depois(f);
+            if (depois)
+                depois(f);
             QTest::mouseClick(f->BtCancelar, Qt::LeftButton);
         });
         Botao("btnCapAbast")->click();
@@ -107,9 +114,8 @@ TEST_F(Captura, IdQueOConcentradorNaoTemNaoGravaNada)
         EXPECT_EQ(Bipes, antes + 2);
         EXPECT_TRUE(f->isVisible());
     });
-    EXPECT_EQ(Dialogos.Textos(),
-              (QStringList{QStringLiteral("Confirma a captura do Registro 4321?"),
-                           QStringLiteral("Registro de abastecimento nº: 4321 não encontrado.")}));
+    EXPECT_EQ(Dialogos.Textos(), (QStringList{QStringLiteral("Confirma a captura do Registro 4321?"),
+                                              QStringLiteral("Registro de abastecimento nº: 4321 não encontrado.")}));
     EXPECT_EQ(Gravados(), 0);
     EXPECT_EQ(PollingNoDialogo, (QList<bool>{false, false}));
 }
@@ -166,7 +172,8 @@ protected:
     {
         EXPECT_TRUE(Emulador->Comanda(QStringLiteral("abastece bico=05 litros=1")));
         const auto produzidos = Emulador->Registros(QStringLiteral("produzido"));
-        if (produzidos.isEmpty()) return {};
+        if (produzidos.isEmpty())
+            return {};
         const QStringList& c = produzidos.last();
         return QDateTime(QDate::fromString(c.value(7), QStringLiteral("dd/MM/yyyy")),
                          QTime::fromString(c.value(8), QStringLiteral("HH:mm:ss")));
@@ -179,7 +186,8 @@ protected:
     void SetUp() override
     {
         JanelaComEmulador::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         Janela->Aquisicao().LeConcentrador->start();
         // The operator takes a minute and a half to answer.
         Dialogos.AoMostrar = [this](const TDialogoMostrado&) { Relogio.Avanca(90); };
@@ -204,7 +212,8 @@ TEST_F(AcertoRelogio, SimAcertaORelogioDoConcentradorEEncerraOPrograma)
     EXPECT_TRUE(ProgramaTermina([this] { Botao("SpeedButton2")->click(); }))
         << lancador::LimiteFim.Estouro("the program ending after the clock was set");
     Fechada = true;
-    EXPECT_EQ(Dialogos.Textos(), (QStringList{PerguntaEsperada(), QStringLiteral("Data/Hora sincronizada com sucesso!")}));
+    EXPECT_EQ(Dialogos.Textos(),
+              (QStringList{PerguntaEsperada(), QStringLiteral("Data/Hora sincronizada com sucesso!")}));
     EXPECT_FALSE(Janela->Aquisicao().LeConcentrador->isActive());
     EXPECT_FALSE(ProcessoTemAberto(Emulador->Dispositivo())) << "the serial port is still open";
     EXPECT_LE(qAbs(RelogioDoEmulador().secsTo(QDateTime::currentDateTime())), 60);

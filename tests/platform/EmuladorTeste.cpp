@@ -59,7 +59,8 @@ struct TBiblioteca {
     TBiblioteca()
     {
         Handle = dlopen(TORVADANIX_BIBLIOTECA, RTLD_NOW | RTLD_LOCAL);
-        if (Handle == nullptr) return;
+        if (Handle == nullptr)
+            return;
         Liga(FechaSerial, "FechaSerial");
         Liga(InicializaSerial, "InicializaSerial");
         Liga(SetClock, "SetClock");
@@ -149,11 +150,29 @@ protected:
 
 TEST_F(Emulador, ExportaAsVinteETresFuncoes)
 {
-    const char* nomes[] = {"FechaSerial",    "InicializaSerial", "SetClock",      "LeStatus",   "LeAbastecimento",
-                           "LeAbastecimentoFid", "ConsultaEncerrante", "AlteraPreco", "Preset",     "LePPL",
-                           "LeStringAb",     "WriteSerial",      "RefEncerrante", "RefAltPreco", "Incrementa",
-                           "CobLeSTEncerrante", "LeAbFix",       "LeStStatus",    "LeVisualizacao", "RefLePPL",
-                           "BloqueiaBico",   "AutoLibera",       "LeRegistro"};
+    const char* nomes[] = {"FechaSerial",
+                           "InicializaSerial",
+                           "SetClock",
+                           "LeStatus",
+                           "LeAbastecimento",
+                           "LeAbastecimentoFid",
+                           "ConsultaEncerrante",
+                           "AlteraPreco",
+                           "Preset",
+                           "LePPL",
+                           "LeStringAb",
+                           "WriteSerial",
+                           "RefEncerrante",
+                           "RefAltPreco",
+                           "Incrementa",
+                           "CobLeSTEncerrante",
+                           "LeAbFix",
+                           "LeStStatus",
+                           "LeVisualizacao",
+                           "RefLePPL",
+                           "BloqueiaBico",
+                           "AutoLibera",
+                           "LeRegistro"};
     for (const char* nome : nomes) EXPECT_NE(dlsym(Lib().Handle, nome), nullptr) << nome;
     for (const char* nome : {"AlteraPreco", "Preset", "LePPL", "LeStringAb", "WriteSerial", "RefEncerrante",
                              "Incrementa", "CobLeSTEncerrante", "LeAbFix"}) {
@@ -274,15 +293,15 @@ abastece bico=0C litros=5 id=5
         double Litros;
         const char* Bico;
     } casos[] = {
-        {9998, true, 1, "0A"}, {9999, true, 2, "0A"},
-        {1, true, 3, "0A"},     // after 9999 the IDs start again at 1
-        {5, true, 5, "0C"},     // a reused ID gives the newest fueling
-        {2, false, 0, ""},      {0, false, 0, ""}, {-1, false, 0, ""}, {10000, false, 0, ""},
+        {9998, true, 1, "0A"}, {9999, true, 2, "0A"}, {1, true, 3, "0A"},  // after 9999 the IDs start again at 1
+        {5, true, 5, "0C"},                                                // a reused ID gives the newest fueling
+        {2, false, 0, ""},     {0, false, 0, ""},     {-1, false, 0, ""}, {10000, false, 0, ""},
     };
     for (const auto& c : casos) {
         const auto r = PorId(c.Id);
         EXPECT_EQ(r.Presente, c.Presente) << c.Id;
-        if (!c.Presente) continue;
+        if (!c.Presente)
+            continue;
         EXPECT_EQ(r.A.Id, c.Id);
         EXPECT_EQ(r.A.Litros, c.Litros) << c.Id;
         EXPECT_EQ(r.A.Bico, c.Bico) << c.Id;
@@ -421,11 +440,8 @@ abastece bico=0C litros=10
         double Encerrante;
     } casos[] = {
         {"12", "12", 1010.5},  // decimal 12 is nozzle 0C
-        {"012", "012", 1010.5},
-        {"13", "13", 0.0},
-        {"xx", "xx", 0.0},
-        {nullptr, "", 0.0},
-        {"12345678", "", 0.0},  // longer than a reading can hold: not asked
+        {"012", "012", 1010.5}, {"13", "13", 0.0},     {"xx", "xx", 0.0},
+        {nullptr, "", 0.0},     {"12345678", "", 0.0},  // longer than a reading can hold: not asked
     };
     for (const auto& c : casos) {
         uint8_t l[16];
@@ -580,7 +596,7 @@ TEST_P(EmuladorSobFalhas, CadaAbastecimentoEntregueUmaVez)
     setenv("TORVADANIX_ESPERA_MS", caso.EsperaMs, 1);
     setenv("TORVADANIX_TENTATIVAS", caso.Tentativas, 1);
     TProcessoEmulador sim("bicos 04 05 0A 0B 44\naleatorio " + std::to_string(caso.Quantidade) + " 0\n",
-                   {"--falhas", caso.Falhas, "--semente", "11"});
+                          {"--falhas", caso.Falhas, "--semente", "11"});
     ASSERT_TRUE(sim.Rodando()) << sim.Erro();
     ASSERT_EQ(Lib().InicializaSerial(1), 1u);
 
@@ -596,8 +612,10 @@ TEST_P(EmuladorSobFalhas, CadaAbastecimentoEntregueUmaVez)
         } else {
             r = Proximo();
         }
-        if (r.Presente) recebidos.push_back(r.A);
-        else if (static_cast<int>(recebidos.size()) >= caso.Quantidade) ++vazios;
+        if (r.Presente)
+            recebidos.push_back(r.A);
+        else if (static_cast<int>(recebidos.size()) >= caso.Quantidade)
+            ++vazios;
     }
 
     ASSERT_TRUE(sim.Comanda("grava")) << sim.Erro();
@@ -630,7 +648,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TCasoFalhas{"RuidoEQuadrosPerdidos", "corrompe=500,perde-quadro=100,duplica=700", 300, false},
                       TCasoFalhas{"BytesPerdidosERespostasLentas", "perde-byte=1000,lento=5,duplica=300", 100, true},
                       // A long run at the damage rate a poor station cable shows.
-                      TCasoFalhas{"MilAbastecimentosSobRuido", "corrompe=200,perde-quadro=50", 1000, false, "60", "3", 55},
+                      TCasoFalhas{"MilAbastecimentosSobRuido", "corrompe=200,perde-quadro=50", 1000, false, "60", "3",
+                                  55},
                       // So many lost frames that acknowledgements get lost whole and
                       // the same fueling is offered again.
                       TCasoFalhas{"ConfirmacoesPerdidas", "perde-quadro=4", 60, false, "30", "1"}),
@@ -649,8 +668,8 @@ TEST(EmuladorLinhaDeComando, SaiLimpoECenarioRuimNaoSobe)
         TProcessoEmulador sim("sair\n");
         EXPECT_EQ(sim.EsperaFim(), 0) << sim.Erro();
     }
-    for (const char* ruim : {"abastece litros=x\n", "status 49 L\n", "proximo-id 10000\n", "reinicia-memoria 1\n", "voa\n",
-                             "falhas estraga=1\n", "abastece id=0\n", "relogio 32/13/2003 10:00:00\n"}) {
+    for (const char* ruim : {"abastece litros=x\n", "status 49 L\n", "proximo-id 10000\n", "reinicia-memoria 1\n",
+                             "voa\n", "falhas estraga=1\n", "abastece id=0\n", "relogio 32/13/2003 10:00:00\n"}) {
         TProcessoEmulador sim(ruim);
         EXPECT_FALSE(sim.Rodando()) << ruim;
         EXPECT_EQ(sim.Saida(), 2) << ruim;
@@ -660,8 +679,7 @@ TEST(EmuladorLinhaDeComando, SaiLimpoECenarioRuimNaoSobe)
 TEST(EmuladorLinhaDeComando, TrafegoAleatorioRepetivelPelaSemente)
 {
     auto gera = [](const char* semente) {
-        TProcessoEmulador sim("bicos 04 0A 44\naleatorio 20 0\n",
-                       {"--semente", semente});
+        TProcessoEmulador sim("bicos 04 0A 44\naleatorio 20 0\n", {"--semente", semente});
         std::vector<std::string> feitos;
         lancador::EsperaAte(lancador::LimiteComando, [&] { return sim.Registros("produzido").size() >= 20; });
         for (const auto& l : sim.Registros("produzido")) feitos.push_back(l[3] + " " + l[4]);

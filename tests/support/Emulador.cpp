@@ -32,9 +32,11 @@ QString TEmulador::CenarioDemo()
 
 bool ProcessoTemAberto(const QString& dispositivo)
 {
-    if (dispositivo.isEmpty()) return false;
+    if (dispositivo.isEmpty())
+        return false;
     const QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
-        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == dispositivo) return true;
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == dispositivo)
+            return true;
     return false;
 }

@@ -25,7 +25,8 @@ std::chrono::milliseconds TLimite::Duracao() const
     if (const char* texto = std::getenv(Nome)) {
         char* fim = nullptr;
         const long valor = std::strtol(texto, &fim, 10);
-        if (fim != texto && *fim == '\0' && valor > 0 && valor < 86400) segundos = static_cast<int>(valor);
+        if (fim != texto && *fim == '\0' && valor > 0 && valor < 86400)
+            segundos = static_cast<int>(valor);
     }
     return std::chrono::seconds(segundos);
 }
@@ -40,24 +41,28 @@ bool EsperaAte(const TLimite& limite, const std::function<bool()>& condicao)
 {
     const auto fim = Relogio::now() + limite.Duracao();
     for (;;) {
-        if (condicao()) return true;
-        if (Relogio::now() >= fim) return false;
+        if (condicao())
+            return true;
+        if (Relogio::now() >= fim)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
 std::string Pilhas(pid_t pid)
 {
-    const std::string comando =
-        "gdb -p " + std::to_string(pid) + " -batch -ex 'thread apply all bt' 2>&1";
+    const std::string comando = "gdb -p " + std::to_string(pid) + " -batch -ex 'thread apply all bt' 2>&1";
     std::FILE* saida = ::popen(comando.c_str(), "r");
-    if (saida == nullptr) return "(gdb could not be run)";
+    if (saida == nullptr)
+        return "(gdb could not be run)";
     std::string pilhas;
     char linha[1024];
     while (std::fgets(linha, sizeof linha, saida) != nullptr)
-        if (std::strncmp(linha, "Thread", 6) == 0 || linha[0] == '#') pilhas += linha;
+        if (std::strncmp(linha, "Thread", 6) == 0 || linha[0] == '#')
+            pilhas += linha;
     const int estado = ::pclose(saida);
-    if (WIFEXITED(estado) && WEXITSTATUS(estado) == 127) return "(gdb is not installed: no stacks)";
+    if (WIFEXITED(estado) && WEXITSTATUS(estado) == 127)
+        return "(gdb is not installed: no stacks)";
     return "threads' stacks of pid " + std::to_string(pid) + ":\n" + pilhas;
 }
 
@@ -80,8 +85,8 @@ TProcessoEmulador::TProcessoEmulador(const std::string& cenario, std::vector<std
     const fs::path arquivoCenario = Pasta_ / "cenario.txt";
     std::ofstream(arquivoCenario) << cenario;
 
-    std::vector<std::string> args{TORVADANIX_SIM, "--porta", Porta_, "--cenario", arquivoCenario,
-                                  "--controle", Controle_, "--livro", Livro_};
+    std::vector<std::string> args{TORVADANIX_SIM, "--porta", Porta_,    "--cenario", arquivoCenario,
+                                  "--controle",   Controle_, "--livro", Livro_};
     args.insert(args.end(), extras.begin(), extras.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -118,8 +123,10 @@ TProcessoEmulador::TProcessoEmulador(const std::string& cenario, std::vector<std
 
 TProcessoEmulador::~TProcessoEmulador()
 {
-    if (Pid_ > 0 && Termina() < 0) ADD_FAILURE() << Erro_;
-    if (Pasta_.empty()) return;
+    if (Pid_ > 0 && Termina() < 0)
+        ADD_FAILURE() << Erro_;
+    if (Pasta_.empty())
+        return;
     const char* manter = std::getenv("ZENTROQ_MANTER");
     if (manter != nullptr && std::string(manter) == "1")
         std::cerr << "emulator folder kept: " << Pasta_ << "\n";
@@ -129,10 +136,12 @@ TProcessoEmulador::~TProcessoEmulador()
 
 bool TProcessoEmulador::Colhe(bool espera)
 {
-    if (Pid_ <= 0) return true;
+    if (Pid_ <= 0)
+        return true;
     int estado = 0;
     const pid_t r = ::waitpid(Pid_, &estado, espera ? 0 : WNOHANG);
-    if (r != Pid_) return false;
+    if (r != Pid_)
+        return false;
     Saida_ = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
     Pid_ = -1;
     return true;
@@ -140,7 +149,8 @@ bool TProcessoEmulador::Colhe(bool espera)
 
 bool TProcessoEmulador::Rodando() const
 {
-    if (Pid_ <= 0) return false;
+    if (Pid_ <= 0)
+        return false;
     // One that ended but is not collected yet still answers kill().
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(Pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == Pid_)
@@ -165,7 +175,8 @@ bool TProcessoEmulador::Comanda(const std::string& linhas)
         Erro_ = "writing to the emulator's control FIFO: " + std::string(std::strerror(errno));
         return false;
     }
-    if (EsperaAte(LimiteComando, [&] { return fs::exists(sinal); })) return true;
+    if (EsperaAte(LimiteComando, [&] { return fs::exists(sinal); }))
+        return true;
     Erro_ = LimiteComando.Estouro("the emulator running \"" + linhas + "\"");
     return false;
 }
@@ -180,21 +191,24 @@ std::vector<std::vector<std::string>> TProcessoEmulador::Registros(const std::st
         std::stringstream s(linha);
         std::string c;
         while (std::getline(s, c, ';')) campos.push_back(c);
-        if (!campos.empty() && campos[0] == evento) linhas.push_back(campos);
+        if (!campos.empty() && campos[0] == evento)
+            linhas.push_back(campos);
     }
     return linhas;
 }
 
 int TProcessoEmulador::Termina(int sinal)
 {
-    if (Pid_ <= 0) return Saida_;
+    if (Pid_ <= 0)
+        return Saida_;
     ::kill(Pid_, sinal);
     return EsperaFim();
 }
 
 int TProcessoEmulador::EsperaFim()
 {
-    if (EsperaAte(LimiteFim, [this] { return Colhe(false); })) return Saida_;
+    if (EsperaAte(LimiteFim, [this] { return Colhe(false); }))
+        return Saida_;
     Erro_ = LimiteFim.Estouro("the emulator (pid " + std::to_string(Pid_) + ") ending") + "\n" + Pilhas(Pid_);
     ::kill(Pid_, SIGKILL);
     Colhe(true);
