@@ -460,7 +460,7 @@ TEST_F(Inicio, PedidoDeFechamentoDaBarraDeTituloSoMinimizaEOsDoProgramaEncerram)
     }
 }
 
-// The specification's platform presses the first button that carries a
+// The station's Windows PCs press the first button that carries a
 // mnemonic even when two captions share it; Enter presses a focused button.
 TEST_F(Inicio, TecladoDaBarraDeFerramentas)
 {

@@ -260,7 +260,7 @@ TEST_F(BloqueioBico, BicoQuePodeSerOBloqueadoDaPosicaoSoRecebeAEscolhaDoOperador
             if (comando.endsWith(QStringLiteral("068")))
                 para068 << comando;
         EXPECT_EQ(para068, c.comando.isEmpty() ? QStringList() : QStringList{c.comando}) << c.nome;
-        // The position's first code keeps the specification's rule.
+        // The position's first code keeps its usual rule: marked, so blocked.
         EXPECT_TRUE(Driver.Comandos.contains(QStringLiteral("B 004"))) << c.nome;
         EXPECT_EQ(Driver.Comandos.size(), CodigosDemo.size() - (c.comando.isEmpty() ? 1 : 0)) << c.nome;
     }
