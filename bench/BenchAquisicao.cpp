@@ -2,6 +2,7 @@
 // and storage, on an empty table and on one that holds years of fuelings,
 // and one status pass; each beside the bare statement it is built on, on the
 // same connection, measured in turns.
+#include "Acrescimo.h"
 #include "AmbienteTeste.h"
 #include "BancoTeste.h"
 #include "Comparacao.h"
@@ -123,6 +124,22 @@ private:
     int Feitas = 0;
 };
 
+// What keeping a fueling safe costs at the least beside its insert: one
+// record-sized line appended to a file on the same disk and flushed to it.
+class TAnexoSincronizado {
+public:
+    explicit TAnexoSincronizado(const QString& pasta) : Arquivo(pasta + QStringLiteral("/anexo")) {}
+    void Acrescenta()
+    {
+        if (AcrescentaAoArquivo(Arquivo, Linha, true).Erro != 0)
+            throw std::runtime_error("append failed");
+    }
+
+private:
+    QString Arquivo;
+    QByteArray Linha = QByteArray(300, 'x') + '\n';
+};
+
 void Confere(benchmark::State& estado, TPosto& posto)
 {
     const QString erro = posto.Conferencia();
@@ -135,15 +152,21 @@ void BM_AbastecimentoContraInsercao(benchmark::State& estado)
     try {
         TPosto posto(std::make_unique<TBancoTeste>(TBancoTeste::Conteudo::Demo));
         TInsercaoNua nua(*posto.Aquisicao->CnBralvex);
+        TAnexoSincronizado anexo(posto.Pasta.path());
         for (int i = 0; i < 30; ++i) {
             posto.Abastece();
             nua.Insere();
+            anexo.Acrescenta();
         }
-        bancada::TPar par("one fueling through intake+storage / bare insert", "ProcessaAbastecimento",
-                          "auto-committed prepared INSERT into MvAbast", 3.0);
+        bancada::TPar par("one fueling through intake+storage / bare insert + flushed append", "ProcessaAbastecimento",
+                          "auto-committed prepared INSERT into MvAbast and one flushed 300-byte append", 1.5);
         for (auto _ : estado)
             par.Turno(
-                estado, [&] { posto.Abastece(); }, [&] { nua.Insere(); });
+                estado, [&] { posto.Abastece(); },
+                [&] {
+                    nua.Insere();
+                    anexo.Acrescenta();
+                });
         par.Publica(estado);
         Confere(estado, posto);
     } catch (const std::exception& e) {
