@@ -9,13 +9,25 @@
 
 TAcrescimo AcrescentaAoArquivo(const QString& arquivo, QByteArray dados, bool sincroniza, const QByteArray& cabecalho)
 {
-    const int fd = ::open(QFile::encodeName(arquivo).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const QByteArray nome = QFile::encodeName(arquivo);
+    // Opened for reading too, to look at the last byte; a file we may only
+    // write is still written.
+    int fd = ::open(nome.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const bool legivel = fd >= 0;
+    if (fd < 0)
+        fd = ::open(nome.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return {errno, false};
     struct stat antes {};
     const bool medido = ::fstat(fd, &antes) == 0;
     if (medido && antes.st_size == 0 && !cabecalho.isEmpty())
         dados.prepend(cabecalho);
+    // A line torn by a crash, which nothing could cut off since: the new
+    // line starts on a line of its own instead of completing the fragment
+    // into one line that no reader takes.
+    char ultimo = '\n';
+    if (medido && legivel && antes.st_size > 0 && ::pread(fd, &ultimo, 1, antes.st_size - 1) == 1 && ultimo != '\n')
+        dados.prepend(dados.endsWith("\r\n") ? QByteArray("\r\n") : QByteArray("\n"));
     qsizetype escrito = 0;
     int erro = 0;
     while (escrito < dados.size()) {

@@ -70,6 +70,8 @@ TAquisicao::~TAquisicao() = default;
 void TAquisicao::Inicia()
 {
     try {
+        if (PastaOcupada_)
+            FalhaInicio(TSaida::OutraInstancia, TravaDados_.Mensagem());
         AbreBanco();
         if (FimSolicitado_)
             return;  // stopped while it waited for the database

@@ -159,6 +159,12 @@ public:
     // The most IDs a gap check reads back from the concentrator; the IDs of
     // a larger gap are named in the error log and left for the manual capture.
     static constexpr qint32 MaiorLacunaRelida = 100;
+    // The most times an ID is asked of the concentrator again, one try a
+    // tick, before it is left for the manual capture: everything newer
+    // waits behind it meanwhile. Ten ticks ride out a line that is briefly
+    // noisy; a library without the call or an ID the concentrator always
+    // errs on holds the station up for seconds, not for ever.
+    static constexpr int MaximoReleituras = 10;
 
 signals:
     // The status-bar text changed (the searching animation).
@@ -188,6 +194,10 @@ private:
     bool BibliotecaCarregada_ = false;
     TSaida Saida_ = TSaida::Ok;
     TTravaPorta Trava_;
+    // Held from before the journal is read until the core ends; a refused
+    // one ends the start-up.
+    TTravaPasta TravaDados_;
+    bool PastaOcupada_ = false;
     QString UltimoErroBanco_;
     QString TextoStatus_;
 
@@ -221,6 +231,9 @@ private:
     bool JaGravado(const TDadosIntake& d);
     void PoeEmQuarentena(const TEntradaDiario& entrada, const QString& motivo);
     void VerificaLacuna(qint32 novoId);
+    // Journals a handed-over fueling, the IDs a gap check left pending first.
+    quint64 RegistraNoDiario(const TEntradaDiario& e);
+    qint32 UltimoEntregue() const;
     qint32 UltimoIdGravado();
     void Passo(const char* nome) const
     {
@@ -249,6 +262,19 @@ private:
     std::optional<quint64> EntradaAtual_;
     QSet<quint64> ComAtividade_;
     bool VerificaLacuna_ = true;
+    // IDs a gap check found missing that the journal has not taken yet.
+    QList<qint32> LacunaPendente_;
+    // A handed-over fueling stored from memory, which the journal's last ID
+    // does not know of yet.
+    std::optional<qint32> UltimoForaDoDiario_;
+    // Failed read-backs by ID, per entry; and whether one was given up and
+    // none has succeeded since.
+    QHash<quint64, int> FalhasReleitura_;
+    bool ReleituraDesistida_ = false;
+    // Entries handed over right after ID 9999: an ID found stored under the
+    // current sequence is then the wrap, not a numbering that started again.
+    QSet<quint64> AposVirada_;
+    bool SegueVirada_ = false;
     // The status pass's last failure, so that one that keeps failing the
     // same way is told once.
     QString FalhaStatus_;

@@ -124,11 +124,14 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
                 mesmo = SequenciaDoMesmo(CnBralvex, id, c, atual) >= 0;
                 if (!mesmo) {
                     IncrementaSequencia();
-                    RegistraErro(QStringLiteral("Numeração do concentrador reiniciada: o ID %1 já está gravado na "
-                                                "Sequencia %2 com outro abastecimento; a sequência passa a %3")
-                                     .arg(id)
-                                     .arg(atual)
-                                     .arg(SequenciaAtual()));
+                    // After a 9999 that was never stored (dropped, quarantined)
+                    // this is the ordinary wrap.
+                    if (!SegueVirada_)
+                        RegistraErro(QStringLiteral("Numeração do concentrador reiniciada: o ID %1 já está gravado na "
+                                                    "Sequencia %2 com outro abastecimento; a sequência passa a %3")
+                                         .arg(id)
+                                         .arg(atual)
+                                         .arg(SequenciaAtual()));
                 }
             }
         }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -20,7 +21,8 @@
 //   A <n> N|F <R|P> <record in hexadecimal>   a record handed over (P) or read back (R)
 //   A <n> I <id> <sequence>                   an ID to read back from the concentrator
 //   C <n>                                     entry n is done
-//   U <id>                                    the last ID handed over, kept by a compaction
+//   U <id>                                    the last ID handed over, kept by a compaction or written
+//                                             for a fueling stored while the journal was unwritable
 namespace {
 const QByteArray Cabecalho = "# Diario de abastecimentos recebidos do concentrador e ainda nao gravados\n";
 
@@ -73,8 +75,24 @@ QByteArray TDiario::Linha(const TEntradaDiario& e)
     return ComSoma(corpo);
 }
 
+// A rewrite killed before its rename leaves its temporary file beside the
+// journal, named as QSaveFile names it: the journal's name, a dot and six
+// letters or digits. Nothing else in the folder has that form.
+void TDiario::ApagaTemporarios() const
+{
+    const QFileInfo journal(Arquivo_);
+    const QRegularExpression forma(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(journal.fileName())));
+    const QDir pasta = journal.absoluteDir();
+    for (const QString& nome :
+         pasta.entryList({journal.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System))
+        if (forma.match(nome).hasMatch())
+            QFile::remove(pasta.filePath(nome));
+}
+
 QStringList TDiario::Carrega()
 {
+    ApagaTemporarios();
     Abertas_.clear();
     Proximo_ = 1;
     UltimoId_ = 0;
@@ -210,6 +228,12 @@ quint64 TDiario::Acrescenta(TEntradaDiario entrada)
         UltimoId_ = entrada.Id;
     Abertas_.append(entrada);
     return entrada.Numero;
+}
+
+void TDiario::AnotaUltimoId(qint32 id)
+{
+    GravaLinha(ComSoma("U " + QByteArray::number(id)));
+    UltimoId_ = id;
 }
 
 void TDiario::Conclui(quint64 numero)

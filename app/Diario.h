@@ -52,6 +52,11 @@ public:
     quint64 Registra(const TAbastecimentoFid& registro, bool relido = false);
     quint64 RegistraId(qint32 id, int sequencia);
 
+    // Writes down the ID of the last fueling handed over when that fueling
+    // never had a line of its own (it was stored while the journal could not
+    // be written). EErro as Registra.
+    void AnotaUltimoId(qint32 id);
+
     // Marks an entry done (stored, or deliberately dropped). EErro when the
     // mark cannot be written; the entry then stays open in the file and is
     // taken up again by the next start, which finds it stored.
@@ -71,6 +76,7 @@ public:
 
 private:
     quint64 Acrescenta(TEntradaDiario entrada);
+    void ApagaTemporarios() const;
     void GravaLinha(const QByteArray& linha);
     void Compacta();
     static QByteArray Linha(const TEntradaDiario& e);

@@ -108,6 +108,21 @@ void TAquisicao::CarregaDiario()
     const QDir dados(Ambiente.PastaDados);
     Diario_ = std::make_unique<TDiario>(dados.filePath(ArquivoDiario));
     Quarentena_ = std::make_unique<TQuarentena>(dados.filePath(ArquivoQuarentenaNome));
+    // Whoever else keeps fuelings in this folder may be appending to the
+    // journal right now: it is not even read, and the start-up ends.
+    switch (TravaDados_.Obtem(Ambiente.PastaDados)) {
+    case TTravaPorta::TResultado::Obtida:
+        break;
+    case TTravaPorta::TResultado::Ocupada:
+        PastaOcupada_ = true;
+        return;
+    case TTravaPorta::TResultado::Indisponivel:
+        // A folder where not even the lock can be made has a journal that
+        // cannot be written either, which keeps fuelings in memory; that is
+        // no reason to stop collecting.
+        Anota(TravaDados_.Mensagem());
+        break;
+    }
     for (const QString& p : Diario_->Carrega()) Anota(p);
 
     // The list earlier versions kept beside the program of fuelings to read
@@ -140,7 +155,26 @@ void TAquisicao::CarregaDiario()
 
 bool TAquisicao::HaRetidos() const
 {
-    return !Diario_->Vazio() || SoNaMemoria_.has_value();
+    // A journal that failed must take a line again before anything new is
+    // taken: the fueling held in memory is the only one ever outside it.
+    return !Diario_->Vazio() || SoNaMemoria_.has_value() || DiarioFalhou_;
+}
+
+qint32 TAquisicao::UltimoEntregue() const
+{
+    return UltimoForaDoDiario_.value_or(Diario_->UltimoId());
+}
+
+quint64 TAquisicao::RegistraNoDiario(const TEntradaDiario& e)
+{
+    // The IDs a gap check found missing before this fueling go in first, so
+    // that they are stored first and nothing names this one as the last
+    // handed over while they are only in memory.
+    while (!LacunaPendente_.isEmpty()) {
+        AVerificar_.insert(Diario_->RegistraId(LacunaPendente_.first(), -1));
+        LacunaPendente_.removeFirst();
+    }
+    return e.Tipo == TEntradaDiario::TTipo::Fid ? Diario_->Registra(e.ComFid()) : Diario_->Registra(e.Normal());
 }
 
 void TAquisicao::ColheAbastecimento()
@@ -167,12 +201,18 @@ void TAquisicao::ColheAbastecimento()
     }
     Passo("entregue");
 
+    // Whatever became of 9999 (stored, dropped, quarantined), the numbering
+    // wrapped here and did not start again.
+    const bool aposVirada = UltimoEntregue() == Lacuna::MaiorId && e.Id != Lacuna::MaiorId;
     if (VerificaLacuna_) {
         VerificaLacuna_ = false;
         VerificaLacuna(e.Id);
     }
     try {
-        e.Numero = e.Tipo == TEntradaDiario::TTipo::Fid ? Diario_->Registra(e.ComFid()) : Diario_->Registra(e.Normal());
+        e.Numero = RegistraNoDiario(e);
+        UltimoForaDoDiario_.reset();
+        if (aposVirada)
+            AposVirada_.insert(e.Numero);
         if (DiarioFalhou_) {
             DiarioFalhou_ = false;
             Anota(QStringLiteral("O diário de abastecimentos voltou a ser gravado"));
@@ -183,6 +223,9 @@ void TAquisicao::ColheAbastecimento()
         // start reads it back by its ID.
         e.Numero = 0;
         SoNaMemoria_ = e;
+        UltimoForaDoDiario_ = e.Id;
+        if (aposVirada)
+            AposVirada_.insert(0);
         if (!DiarioFalhou_) {
             DiarioFalhou_ = true;
             Anota(erro.Mensagem() + QStringLiteral(". O abastecimento ") + TQuarentena::Descreve(e)
@@ -197,26 +240,40 @@ void TAquisicao::AtendeRetido()
 {
     if (SoNaMemoria_) {
         try {
-            const TEntradaDiario& m = *SoNaMemoria_;
-            const quint64 n =
-                m.Tipo == TEntradaDiario::TTipo::Fid ? Diario_->Registra(m.ComFid()) : Diario_->Registra(m.Normal());
+            const quint64 n = RegistraNoDiario(*SoNaMemoria_);
             if (AVerificar_.remove(0))
                 AVerificar_.insert(n);
             if (Recusas_.contains(0))
                 Recusas_.insert(n, Recusas_.take(0));
             if (ComAtividade_.remove(0))
                 ComAtividade_.insert(n);
+            if (AposVirada_.remove(0))
+                AposVirada_.insert(n);
             SoNaMemoria_.reset();
+            UltimoForaDoDiario_.reset();
             DiarioFalhou_ = false;
             Anota(QStringLiteral("O diário de abastecimentos voltou a ser gravado"));
             VerificaLacuna_ = true;
         } catch (const EErro&) {
             // Still held in memory; it is tried for storage all the same.
         }
+    } else if (DiarioFalhou_) {
+        // Nothing is held, but a fueling stored from memory left the
+        // journal's last ID behind: it goes in before anything new is taken,
+        // which is also how a journal that can be written again is told.
+        try {
+            Diario_->AnotaUltimoId(UltimoEntregue());
+            UltimoForaDoDiario_.reset();
+            DiarioFalhou_ = false;
+            Anota(QStringLiteral("O diário de abastecimentos voltou a ser gravado"));
+        } catch (const EErro&) {
+        }
     }
     if (!Diario_->Vazio())
         TomaEntrada(Diario_->Abertas().first());
-    else if (SoNaMemoria_)
+    else if (SoNaMemoria_ && LacunaPendente_.isEmpty())
+        // Not while IDs missing before it are in memory only: once this one
+        // were stored, a restart would look for gaps only after it.
         TomaEntrada(*SoNaMemoria_);
 }
 
@@ -239,8 +296,23 @@ TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
                           .arg(e.Id)
                       + Mensagem(x));
             }
-            return TDesfecho::Retido;
+            // Everything newer waits behind this entry: a read that keeps
+            // failing (a library without the call, an ID the concentrator
+            // errs on) is given up. Once one was, the next ones get a single
+            // try while the reads keep failing.
+            const int falhas = ++FalhasReleitura_[e.Numero];
+            if (falhas < (ReleituraDesistida_ ? 1 : MaximoReleituras))
+                return TDesfecho::Retido;
+            ReleituraDesistida_ = true;
+            Anota(QStringLiteral("O abastecimento ID %1 não pôde ser relido do concentrador depois de %2 "
+                                 "tentativa(s); ele deve ser capturado manualmente. Último erro: ")
+                      .arg(e.Id)
+                      .arg(falhas)
+                  + Mensagem(x));
+            ConcluiEntrada(e);
+            return TDesfecho::Concluido;
         }
+        ReleituraDesistida_ = false;
         if (!r.Presente()) {
             Anota(QStringLiteral("O concentrador não devolveu o abastecimento ID %1; ele deve ser capturado "
                                  "manualmente")
@@ -263,12 +335,14 @@ TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
 
     EntradaAtual_ = e.Numero;
     Retentativa_ = !CausaRetencao_.isEmpty() || Recusas_.contains(e.Numero);
+    SegueVirada_ = AposVirada_.contains(e.Numero);
     struct TFim {
         TAquisicao& A;
         ~TFim()
         {
             A.EntradaAtual_.reset();
             A.Retentativa_ = false;
+            A.SegueVirada_ = false;
         }
     } fim{*this};
 
@@ -370,6 +444,8 @@ void TAquisicao::ConcluiEntrada(const TEntradaDiario& e)
 {
     Recusas_.remove(e.Numero);
     ComAtividade_.remove(e.Numero);
+    FalhasReleitura_.remove(e.Numero);
+    AposVirada_.remove(e.Numero);
     if (e.Numero == 0) {
         AVerificar_.remove(0);
         SoNaMemoria_.reset();
@@ -393,35 +469,47 @@ void TAquisicao::ConcluiEntrada(const TEntradaDiario& e)
 
 void TAquisicao::VerificaLacuna(qint32 novoId)
 {
+    // The journal's last ID can be behind what is stored (a fueling stored
+    // while the journal could not be written), and what is stored behind the
+    // journal (a fueling journaled but not yet stored): the later one is
+    // where the concentrator was.
     qint32 ultimo = Diario_->UltimoId();
     try {
-        if (ultimo == 0)
-            ultimo = UltimoIdGravado();
+        ultimo = Lacuna::MaisRecente(ultimo, UltimoIdGravado());
     } catch (const std::exception&) {
-        return;
+        // Without the database, the journal alone.
     }
-    const qint32 tamanho = Lacuna::Tamanho(ultimo, novoId);
+    qint32 desde = ultimo;
+    if (Lacuna::AtravessaVirada(ultimo, novoId)) {
+        // A concentrator whose memory was reset starts again at 1 and never
+        // produced the IDs after the last one, so it cannot give back the
+        // first of them; after a true wrap it can. Where it cannot be asked,
+        // a gap longer than any the check reads is taken for a restart.
+        bool reiniciada = false;
+        try {
+            TAbastecimento r{};
+            Concentrador->FLeRegistro(Lacuna::Seguinte(ultimo), r);
+            reiniciada = !r.Presente();
+        } catch (const std::exception&) {
+            reiniciada = Lacuna::Tamanho(ultimo, novoId) > MaiorLacunaRelida;
+        }
+        // Only the IDs of the new numbering before this one can be missing.
+        if (reiniciada)
+            desde = Lacuna::MaiorId;
+    }
+    const qint32 tamanho = Lacuna::Tamanho(desde, novoId);
     if (tamanho == 0)
         return;
-    // IDs that go back further than any gap the check reads: the
-    // concentrator's numbering started again, which the storage recognises.
-    if (novoId < ultimo && tamanho > MaiorLacunaRelida)
-        return;
 
-    const QList<qint32> ids = Lacuna::Ids(ultimo, novoId, MaiorLacunaRelida);
+    const QList<qint32> ids = Lacuna::Ids(desde, novoId, MaiorLacunaRelida);
     Anota(QStringLiteral("Lacuna na numeração do concentrador: o abastecimento ID %1 veio depois do ID %2; %3 "
                          "abastecimento(s) entre eles serão relidos pelo ID")
               .arg(novoId)
               .arg(ultimo)
               .arg(ids.size()));
-    for (const qint32 id : ids) {
-        try {
-            AVerificar_.insert(Diario_->RegistraId(id, -1));
-        } catch (const EErro& e) {
-            Anota(e.Mensagem() + QStringLiteral(". Abastecimentos a partir do ID %1 não serão relidos").arg(id));
-            return;
-        }
-    }
+    // Into the journal ahead of the fueling that revealed them; until the
+    // journal takes them that fueling stays in memory.
+    LacunaPendente_ = ids;
     if (tamanho > MaiorLacunaRelida)
         Anota(QStringLiteral("Lacuna maior que %1 abastecimentos: IDs %2 a %3 não foram relidos do concentrador; "
                              "capture-os manualmente")

@@ -10,7 +10,7 @@ enum class TSaida : int {
     Configuracao = 3,     // caminho.ini or the alias unreadable or wrong
     SemConcentrador = 4,  // UsaConcentrador is not S
     PortaSerial = 5,      // PortaConc invalid, or the port cannot be opened
-    OutraInstancia = 6,   // another program already uses this concentrator port
+    OutraInstancia = 6,   // another program already uses this concentrator port or data folder
 };
 
 inline int CodigoSaida(TSaida s)

@@ -8,6 +8,63 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace {
+// One attempt at an exclusive flock on `arquivo`. Fd >= 0 when it is held;
+// otherwise Erro says why (EWOULDBLOCK: another program holds it, and Dono is
+// the process that wrote itself into the file, when it did).
+struct TTentativa {
+    int Fd = -1;
+    int Erro = 0;
+    bool Aberto = true;
+    QString Dono;
+};
+
+TTentativa Tenta(const QString& arquivo)
+{
+    TTentativa t;
+    const QByteArray nome = QFile::encodeName(arquivo);
+    // The service and the operator's window may run as different users: the
+    // file stays readable by all, and flock works on a descriptor opened for
+    // reading only, so whoever did not create it can still take it.
+    int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const bool gravavel = fd >= 0;
+    if (fd < 0)
+        fd = ::open(nome.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        t.Erro = errno;
+        t.Aberto = false;
+        return t;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        t.Erro = errno;
+        char texto[32] = {};
+        const ssize_t n = ::pread(fd, texto, sizeof texto - 1, 0);
+        ::close(fd);
+        t.Dono = QString::fromLatin1(texto, n > 0 ? n : 0).trimmed();
+        return t;
+    }
+    // Who holds it, for the refused program's message; best effort only.
+    if (gravavel) {
+        const QByteArray pid = QByteArray::number(static_cast<qlonglong>(::getpid())) + '\n';
+        if (::ftruncate(fd, 0) == 0) {
+            [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid.constData(), static_cast<size_t>(pid.size()), 0);
+        }
+    }
+    t.Fd = fd;
+    return t;
+}
+
+QString Processo(const QString& dono)
+{
+    return dono.isEmpty() ? QString() : QStringLiteral(" (processo %1)").arg(dono);
+}
+
+QString Texto(int erro)
+{
+    return QString::fromLocal8Bit(std::strerror(erro));
+}
+}  // namespace
+
 TTravaPorta::~TTravaPorta()
 {
     Libera();
@@ -22,52 +79,72 @@ TTravaPorta::TResultado TTravaPorta::Obtem(const QString& pasta, int porta)
 {
     Libera();
     const QString arquivo = Arquivo(pasta, porta);
-    const QByteArray nome = QFile::encodeName(arquivo);
-    // The service and the operator's window may run as different users: the
-    // file stays readable by all, and flock works on a descriptor opened for
-    // reading only, so whoever did not create it can still take it.
-    int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    const bool gravavel = fd >= 0;
-    if (fd < 0)
-        fd = ::open(nome.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const TTentativa t = Tenta(arquivo);
+    if (t.Fd >= 0) {
+        Fd = t.Fd;
+        Mensagem_.clear();
+        return TResultado::Obtida;
+    }
+    if (!t.Aberto) {
         Mensagem_ = QStringLiteral("Não foi possível criar a trava da porta COM%1 em %2: %3")
                         .arg(porta)
-                        .arg(arquivo, QString::fromLocal8Bit(std::strerror(errno)));
+                        .arg(arquivo, Texto(t.Erro));
         return TResultado::Indisponivel;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int erro = errno;
-        char texto[32] = {};
-        const ssize_t n = ::pread(fd, texto, sizeof texto - 1, 0);
-        ::close(fd);
-        if (erro != EWOULDBLOCK) {
-            Mensagem_ = QStringLiteral("Não foi possível travar a porta COM%1 em %2: %3")
-                            .arg(porta)
-                            .arg(arquivo, QString::fromLocal8Bit(std::strerror(erro)));
-            return TResultado::Indisponivel;
-        }
-        const QString pid = QString::fromLatin1(texto, n > 0 ? n : 0).trimmed();
-        Mensagem_ = QStringLiteral(
-                        "Outro programa Zentroq já está usando a porta COM%1 do concentrador%2 "
-                        "(trava %3). Só um programa pode ler cada concentrador.")
-                        .arg(porta)
-                        .arg(pid.isEmpty() ? QString() : QStringLiteral(" (processo %1)").arg(pid), arquivo);
-        return TResultado::Ocupada;
+    if (t.Erro != EWOULDBLOCK) {
+        Mensagem_ =
+            QStringLiteral("Não foi possível travar a porta COM%1 em %2: %3").arg(porta).arg(arquivo, Texto(t.Erro));
+        return TResultado::Indisponivel;
     }
-    // Who holds it, for the refused program's message; best effort only.
-    if (gravavel) {
-        const QByteArray pid = QByteArray::number(static_cast<qlonglong>(::getpid())) + '\n';
-        if (::ftruncate(fd, 0) == 0) {
-            [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid.constData(), static_cast<size_t>(pid.size()), 0);
-        }
-    }
-    Fd = fd;
-    Mensagem_.clear();
-    return TResultado::Obtida;
+    Mensagem_ = QStringLiteral(
+                    "Outro programa Zentroq já está usando a porta COM%1 do concentrador%2 "
+                    "(trava %3). Só um programa pode ler cada concentrador.")
+                    .arg(porta)
+                    .arg(Processo(t.Dono), arquivo);
+    return TResultado::Ocupada;
 }
 
 void TTravaPorta::Libera()
+{
+    if (Fd < 0)
+        return;
+    ::close(Fd);
+    Fd = -1;
+}
+
+TTravaPasta::~TTravaPasta()
+{
+    Libera();
+}
+
+QString TTravaPasta::Arquivo(const QString& pasta)
+{
+    return QDir(pasta).filePath(QStringLiteral("TravaZentroq"));
+}
+
+TTravaPorta::TResultado TTravaPasta::Obtem(const QString& pasta)
+{
+    Libera();
+    const QString arquivo = Arquivo(pasta);
+    const TTentativa t = Tenta(arquivo);
+    if (t.Fd >= 0) {
+        Fd = t.Fd;
+        Mensagem_.clear();
+        return TTravaPorta::TResultado::Obtida;
+    }
+    if (!t.Aberto || t.Erro != EWOULDBLOCK) {
+        Mensagem_ = QStringLiteral("Não foi possível travar a pasta de dados %1 (trava %2): %3")
+                        .arg(QDir::toNativeSeparators(pasta), arquivo, Texto(t.Erro));
+        return TTravaPorta::TResultado::Indisponivel;
+    }
+    Mensagem_ = QStringLiteral(
+                    "Outro programa Zentroq já está usando a pasta de dados %1%2 (trava %3). Só um programa pode "
+                    "guardar os abastecimentos de cada pasta.")
+                    .arg(QDir::toNativeSeparators(pasta), Processo(t.Dono), arquivo);
+    return TTravaPorta::TResultado::Ocupada;
+}
+
+void TTravaPasta::Libera()
 {
     if (Fd < 0)
         return;

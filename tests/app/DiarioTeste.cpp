@@ -2,6 +2,7 @@
 // the concentrator's numbering, each on its own.
 #include "Diario.h"
 #include "Erro.h"
+#include "Imutavel.h"
 #include "Lacuna.h"
 #include "Quarentena.h"
 
@@ -129,6 +130,53 @@ TEST_F(Diario, AppendCortadoEmQualquerByteELidoSemQueixa)
     }
 }
 
+// The torn line stays when the start-up's rewrite fails (a folder nobody
+// may create files in): what is appended after it still stands on its own.
+TEST_F(Diario, LinhaRasgadaQueNaoPodeSerCortadaNaoEngoleAProxima)
+{
+    {
+        TDiario d(Arquivo);
+        d.Carrega();
+        d.Registra(Normal(20));
+    }
+    QFile f(Arquivo);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("A 2 N P 0102");
+    f.close();
+    {
+        TImutavel pasta(Pasta.path());
+        if (!pasta.Ok())
+            GTEST_SKIP() << "sem permissão para tornar a pasta imutável";
+        TDiario d(Arquivo);
+        const QStringList problemas = d.Carrega();
+        ASSERT_EQ(problemas.size(), 1);
+        EXPECT_TRUE(problemas[0].contains(QStringLiteral("Não foi possível gravar o diário")))
+            << problemas[0].toStdString();
+        d.RegistraId(21, -1);
+        d.Registra(Normal(22));
+    }
+    TDiario d(Arquivo);
+    const QStringList problemas = d.Carrega();
+    EXPECT_EQ(Ids(d), (QList<qint32>{20, 21, 22})) << problemas.join(QChar('\n')).toStdString();
+    ASSERT_EQ(problemas.size(), 1);
+    EXPECT_TRUE(problemas[0].contains(QStringLiteral("A 2 N P 0102"))) << problemas[0].toStdString();
+}
+
+// What a kill during a rewrite leaves beside the journal goes at the next
+// load; other files that merely look alike stay.
+TEST_F(Diario, TemporarioDeReescritaInterrompidaApagadoNaCarga)
+{
+    const QStringList sobra{QStringLiteral("DiarioZentroq.a1B2c3"), QStringLiteral("DiarioZentroq.ZZZZZZ")};
+    const QStringList ficam{QStringLiteral("DiarioZentroq.bak"), QStringLiteral("DiarioZentroq.a1B2c3d"),
+                            QStringLiteral("DiarioZentroq.a1-2c3"), QStringLiteral("QuarentenaZentroq.a1B2c3"),
+                            QStringLiteral("xDiarioZentroq.a1B2c3")};
+    for (const QString& nome : sobra + ficam) Grava(Pasta.filePath(nome), "A 1 N P\n");
+    TDiario d(Arquivo);
+    EXPECT_TRUE(d.Carrega().isEmpty());
+    for (const QString& nome : sobra) EXPECT_FALSE(QFile::exists(Pasta.filePath(nome))) << nome.toStdString();
+    for (const QString& nome : ficam) EXPECT_TRUE(QFile::exists(Pasta.filePath(nome))) << nome.toStdString();
+}
+
 TEST_F(Diario, LinhaEstragadaNoMeioEAvisadaEAsOutrasFicam)
 {
     {
@@ -221,6 +269,33 @@ INSTANTIATE_TEST_SUITE_P(Casos, LacunaIds,
                                            CasoLacuna{"mesmo_id", 7, 7, 50, {}},
                                            CasoLacuna{"id_fora_da_faixa", 10, 10000, 50, {}}),
                          [](const auto& i) { return std::string(i.param.Nome); });
+
+struct CasoPosterior {
+    const char* Nome;
+    qint32 Ultimo, Novo;
+    bool Posterior;
+};
+void PrintTo(const CasoPosterior& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
+
+class LacunaPosterior : public ::testing::TestWithParam<CasoPosterior> {};
+
+TEST_P(LacunaPosterior, OMaisRecenteEOQueSeAlcancaEmMenosDeMeiaVolta)
+{
+    const CasoPosterior& c = GetParam();
+    EXPECT_EQ(Lacuna::Posterior(c.Ultimo, c.Novo), c.Posterior);
+    EXPECT_EQ(Lacuna::MaisRecente(c.Ultimo, c.Novo), c.Posterior ? c.Novo : c.Ultimo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LacunaPosterior,
+    ::testing::Values(CasoPosterior{"adiante", 10, 130, true}, CasoPosterior{"atras", 130, 10, false},
+                      CasoPosterior{"depois_de_9999", 9950, 40, true}, CasoPosterior{"antes_de_9999", 40, 9950, false},
+                      CasoPosterior{"igual", 7, 7, false}, CasoPosterior{"nenhum_ainda", 0, 7, true},
+                      CasoPosterior{"nenhum_gravado", 7, 0, false}),
+    [](const auto& i) { return std::string(i.param.Nome); });
 
 TEST(Quarentena, UmaLinhaComCadaCampoOMotivoEOsBytes)
 {

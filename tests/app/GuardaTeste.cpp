@@ -3,14 +3,19 @@
 // that started again or a gap in the IDs loses none and stores none twice.
 #include "BancadaAquisicao.h"
 
+#include "AmbienteTeste.h"
 #include "ArquivosLog.h"
 #include "Conexao.h"
 #include "Consulta.h"
 #include "Diario.h"
 #include "Imprime.h"
+#include "Imutavel.h"
+#include "Lacuna.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -186,16 +191,94 @@ TEST_F(Guarda, DiarioSemEspacoGuardaNaMemoriaENaoLeNovos)
     EXPECT_EQ(Contem(Erros(), QStringLiteral("O diário de abastecimentos voltou a ser gravado")), 1);
 }
 
-TEST_F(Guarda, DiarioSemEspacoComBancoBomGravaDaMemoria)
+// The one fueling in memory is stored; nothing new is taken until the
+// journal takes a line again, so none flows without one.
+TEST_F(Guarda, DiarioSemEspacoComBancoBomGravaDaMemoriaENaoLeNovos)
 {
     Entrega(1, QStringLiteral("10:00:00"));
     Entrega(2, QStringLiteral("10:01:00"));
     Lota(Aquisicao->Diario().Arquivo());
+    Ciclos(3);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0)}));
+    EXPECT_FALSE(Aquisicao->RetidoNaMemoria());
+    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("fica na memória")), 1) << Junta(Erros()).toStdString();
+
+    Libera(Aquisicao->Diario().Arquivo());
     Ciclos(2);
     EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0)}));
-    EXPECT_FALSE(Aquisicao->RetidoNaMemoria());
-    EXPECT_EQ(Contem(Erros(), QStringLiteral("fica na memória")), 1) << Junta(Erros()).toStdString();
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("O diário de abastecimentos voltou a ser gravado")), 1);
+    EXPECT_EQ(Aquisicao->Diario().UltimoId(), 2);
 }
+
+// Fuelings waiting while the journal cannot be written, and a kill as soon
+// as the last of them would be held in memory: after the restart each one is
+// stored once and none is left to the manual capture.
+TEST_F(Guarda, DiarioSemEspacoEQuedaNaoPerdemNenhum)
+{
+    auto hora = [](qint32 id) { return QTime(9, 0).addSecs(id * 10).toString(QStringLiteral("hh:mm:ss")); };
+    Entrega(1, hora(1));
+    Ciclos(1);
+    for (qint32 id = 2; id <= 104; ++id) Entrega(id, hora(id));
+    // Immutable rather than full: the restart reads what it held before.
+    TImutavel imutavel(Aquisicao->Diario().Arquivo());
+    if (!imutavel.Ok())
+        GTEST_SKIP() << "sem permissão para tornar o diário imutável";
+    AoPasso = [this](const char* p) {
+        if (QLatin1String(p) == QLatin1String("diario") && Aquisicao->RetidoNaMemoria() && Conc->Fila.isEmpty())
+            throw TQueda{};
+    };
+    try {
+        Ciclos(110);
+    } catch (const TQueda&) {
+    }
+    AoPasso = nullptr;
+
+    Reinicia();
+    imutavel.Desfaz();
+    Entrega(105, hora(105));
+    Ciclos(120);
+    QList<QVariantList> esperados;
+    for (qint32 id = 1; id <= 105; ++id) esperados << Linha(id, 0);
+    EXPECT_EQ(Guardados(), esperados) << Junta(Erros()).toStdString();
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("manualmente")), 0) << Junta(Erros()).toStdString();
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("não foram relidos")), 0);
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+}
+
+// The restart's gap check when the journal cannot take its entries: the
+// fueling that revealed the gap waits in memory, unstored, until they are in
+// (a kill meanwhile leaves the same gap, one longer, for the next start).
+class GuardaLacunaSemDiario : public Guarda, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GuardaLacunaSemDiario, IdsQueFaltamSaoRelidosQuandoODiarioVolta)
+{
+    const bool queda = GetParam();
+    Entrega(1, QStringLiteral("09:00:00"));
+    Ciclos(1);
+    Guarda_(2, QStringLiteral("09:01:00"));
+    Entrega(3, QStringLiteral("09:02:00"));
+    Reinicia();
+    Lota(Aquisicao->Diario().Arquivo());
+    Ciclos(3);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0)})) << Junta(Erros()).toStdString();
+    EXPECT_TRUE(Aquisicao->RetidoNaMemoria());
+
+    QList<QVariantList> esperados{Linha(1, 0), Linha(2, 0), Linha(3, 0)};
+    Libera(Aquisicao->Diario().Arquivo());
+    if (queda) {
+        Reinicia();
+        Entrega(4, QStringLiteral("09:03:00"));
+        esperados << Linha(4, 0);
+    }
+    Ciclos(5);
+    EXPECT_EQ(Guardados(), esperados) << Junta(Erros()).toStdString();
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("manualmente")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, GuardaLacunaSemDiario, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "ComQueda" : "SemQueda"); });
 
 // Another program's connection holding a row the intake needs.
 class GuardaBloqueio : public Guarda {
@@ -472,6 +555,163 @@ TEST_F(Guarda, LacunaMaiorQueOLimiteNomeiaOsIdsNaoRelidos)
         1)
         << Junta(Erros()).toStdString();
     EXPECT_EQ(Aquisicao->Diario().Abertas().size(), TAquisicao::MaiorLacunaRelida);
+}
+
+// A read-back that keeps failing is given up, naming the ID, and the rest go
+// on; once one was given up, the next failing one gets a single try.
+struct TCasoReleitura {
+    const char* Nome;
+    QList<qint32> Falham;
+    QList<QVariantList> Esperados;
+    int Tentativas;  // FLeRegistro calls in all
+};
+
+void PrintTo(const TCasoReleitura& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
+
+class GuardaReleitura : public Guarda, public ::testing::WithParamInterface<TCasoReleitura> {};
+
+TEST_P(GuardaReleitura, ReleituraQueSempreFalhaNaoSeguraOsDemais)
+{
+    const TCasoReleitura& c = GetParam();
+    Entrega(1, QStringLiteral("09:00:00"));
+    Ciclos(1);
+    Guarda_(2, QStringLiteral("09:01:00"));
+    Guarda_(3, QStringLiteral("09:02:00"));
+    Entrega(4, QStringLiteral("09:03:00"));
+    Reinicia();
+    for (const qint32 id : c.Falham) Conc->ErroPorId[id] = QStringLiteral("Função LeRegistro não encontrada");
+    Ciclos(TAquisicao::MaximoReleituras + 5);
+    EXPECT_EQ(Guardados(), c.Esperados) << Junta(Erros()).toStdString();
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+    EXPECT_EQ(Conc->Chamadas.filter(QStringLiteral("FLeRegistro")).size(), c.Tentativas);
+    for (const qint32 id : c.Falham)
+        EXPECT_EQ(Contem(Erros(), QStringLiteral("O abastecimento ID %1 não pôde ser relido do concentrador depois "
+                                                 "de %2 tentativa(s); ele deve ser capturado manualmente")
+                                      .arg(id)
+                                      .arg(id == c.Falham.first() ? TAquisicao::MaximoReleituras : 1)),
+                  1)
+            << Junta(Erros()).toStdString();
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Erro ao reler do concentrador")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, GuardaReleitura,
+    ::testing::Values(
+        TCasoReleitura{"UmId", {2}, {Linha(1, 0), Linha(3, 0), Linha(4, 0)}, TAquisicao::MaximoReleituras + 1},
+        TCasoReleitura{"SemLeituraPorId", {2, 3}, {Linha(1, 0), Linha(4, 0)}, TAquisicao::MaximoReleituras + 1}),
+    [](const auto& info) { return std::string(info.param.Nome); });
+
+// Across 9999 a gap and a concentrator whose memory was reset while the
+// program was stopped look alike: only IDs the numbering produced are read
+// back or named for the manual capture.
+struct TCasoVirada {
+    const char* Nome;
+    qint32 Ultimo;
+    bool Zerada;             // the concentrator's memory was reset: it has none of the IDs after Ultimo
+    qint32 Novo;             // the first one handed over after the restart; those before it are missing
+    qsizetype Guardados;     // rows in all
+    const char* NaoRelidos;  // the IDs named for the manual capture, or nullptr
+};
+
+void PrintTo(const TCasoVirada& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
+
+class GuardaVirada : public Guarda, public ::testing::WithParamInterface<TCasoVirada> {};
+
+TEST_P(GuardaVirada, SoIdsQueExistiramSaoRelidosOuNomeados)
+{
+    const TCasoVirada& c = GetParam();
+    Entrega(c.Ultimo, QStringLiteral("08:00:00"));
+    Ciclos(1);
+    if (c.Zerada)
+        Conc->PorId.clear();
+    else
+        for (qint32 id = Lacuna::Seguinte(c.Ultimo); id != 1; id = Lacuna::Seguinte(id))
+            Guarda_(id, QTime(8, 1).addSecs(id - c.Ultimo).toString(QStringLiteral("hh:mm:ss")));
+    for (qint32 id = 1; id < c.Novo; ++id)
+        Guarda_(id, QTime(10, 0).addSecs(id * 10).toString(QStringLiteral("hh:mm:ss")));
+    Entrega(c.Novo, QStringLiteral("11:00:00"));
+    Reinicia();
+    Ciclos(int(c.Guardados) + 2);
+    EXPECT_EQ(Guardados().size(), c.Guardados) << Junta(Erros()).toStdString();
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("deve ser capturado manualmente")), 0) << Junta(Erros()).toStdString();
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("não foram relidos")), c.NaoRelidos ? 1 : 0);
+    if (c.NaoRelidos)
+        EXPECT_EQ(Contem(Erros(), QString::fromUtf8(c.NaoRelidos)), 1) << Junta(Erros()).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, GuardaVirada,
+                         ::testing::Values(TCasoVirada{"ZeradaPertoDe9999", 9900, true, 1, 2, nullptr},
+                                           TCasoVirada{"ZeradaComIdsNovosPerdidos", 9800, true, 3, 4, nullptr},
+                                           TCasoVirada{"LacunaGrandeAtravessa9999", 9950, false, 65, 102,
+                                                       "IDs 52 a 64 não foram relidos"}),
+                         [](const auto& info) { return std::string(info.param.Nome); });
+
+// A 9999 that was never stored is still the wrap, not a numbering that
+// started again.
+class GuardaNoveMil : public GuardaRecusa, public ::testing::WithParamInterface<double> {};
+
+TEST_P(GuardaNoveMil, IdDepoisDe9999NaoGravadoAvancaASequenciaSemFalarEmReinicio)
+{
+    Entrega(1, QStringLiteral("08:00:00"));
+    Ciclos(1);
+    Entrega(9998, QStringLiteral("10:00:00"));
+    Entrega(9999, QStringLiteral("10:01:00"), GetParam());
+    Entrega(1, QStringLiteral("10:02:00"), 12.0);
+    Ciclos(5);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(9998, 0), Linha(1, 1)}))
+        << Junta(Erros()).toStdString();
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Numeração do concentrador reiniciada")), 0)
+        << Junta(Erros()).toStdString();
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, GuardaNoveMil, ::testing::Values(0.0, 66.6), [](const auto& info) {
+    return std::string(info.param == 0.0 ? "Descartado" : "EmQuarentena");
+});
+
+// A second program on the same data folder (the desktop launcher beside the
+// service) neither reads nor rewrites the journal, and does not start.
+TEST_F(Guarda, SegundoProgramaNaMesmaPastaNaoTocaODiarioENaoInicia)
+{
+    Entrega(1, QStringLiteral("10:00:00"));
+    Ciclos(1);
+    QFile diario(Aquisicao->Diario().Arquivo());
+    ASSERT_TRUE(diario.open(QIODevice::ReadOnly));
+    const QByteArray antes = diario.readAll();
+    diario.close();
+
+    TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Pasta.path(), Pasta.path());
+    a.SemOperador = true;
+    {
+        TAquisicao segundo(a);
+        ASSERT_TRUE(diario.open(QIODevice::ReadOnly));
+        EXPECT_EQ(diario.readAll(), antes);
+        diario.close();
+        segundo.Inicia();
+        EXPECT_EQ(segundo.Saida(), TSaida::OutraInstancia);
+        EXPECT_TRUE(segundo.FimSolicitado());
+    }
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Erro na inicialização: Outro programa Zentroq já está usando a pasta "
+                                             "de dados %1 (processo %2)")
+                                  .arg(QDir::toNativeSeparators(Pasta.path()))
+                                  .arg(QCoreApplication::applicationPid())),
+              1)
+        << Junta(Erros()).toStdString();
+
+    // The first one goes on; once it ends, the folder is free again.
+    Entrega(2, QStringLiteral("10:01:00"));
+    Ciclos(1);
+    Reinicia();
+    Entrega(3, QStringLiteral("10:02:00"));
+    Ciclos(1);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0), Linha(3, 0)}));
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Outro programa Zentroq já está usando a pasta")), 1);
 }
 
 TEST_F(Guarda, SemGapCheckQuandoNadaFoiGravado)

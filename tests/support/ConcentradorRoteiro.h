@@ -27,6 +27,8 @@ public:
     // When set, the next fueling or status call raises this message once.
     QString ErroLeitura;
     QString ErroStatus;
+    // The read-back of these IDs fails every time with the message given.
+    QMap<qint32, QString> ErroPorId;
     // Runs inside every fueling read, e.g. to look at the window mid-tick.
     std::function<void()> AoLer;
 
@@ -50,6 +52,8 @@ public:
     {
         Chamadas << QStringLiteral("FLeRegistro %1").arg(Id);
         Falha(ErroLeitura);
+        if (ErroPorId.contains(Id))
+            throw EErro(ErroPorId.value(Id));
         Reg = PorId.value(Id, TAbastecimento{});
     }
     void GetLeStatus(QString& S) override
