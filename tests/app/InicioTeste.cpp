@@ -436,6 +436,9 @@ TEST_F(Inicio, PedidoDeFechamentoDaBarraDeTituloSoMinimizaEOsDoProgramaEncerram)
     EXPECT_EQ(C.Finalizou, 0) << "the serial port was closed";
     EXPECT_TRUE(j->Aquisicao().LeConcentrador->isActive()) << "polling stopped";
     EXPECT_TRUE(j->isMinimized());
+    // Each window below is a program of its own on the same data folder,
+    // which starts only once this one has ended.
+    j.reset();
 
     struct Caso {
         const char* nome;
