@@ -48,7 +48,7 @@ QString TextoAjuda(const QString& programa)
                "\n"
                "Status de saída: 0 fim normal, 1 outra falha na inicialização, 2 argumentos inválidos,\n"
                "3 caminho.ini ou alias ilegível ou errado, 4 posto sem concentrador (UsaConcentrador),\n"
-               "5 porta serial inválida ou que não abre, 6 outro programa já usa a porta.\n")
+               "5 porta serial inválida ou que não abre, 6 outro programa já usa a porta ou a pasta de dados.\n")
         .arg(programa);
 }
 

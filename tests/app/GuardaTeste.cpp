@@ -204,11 +204,16 @@ TEST_F(Guarda, DiarioSemEspacoComBancoBomGravaDaMemoriaENaoLeNovos)
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);
     EXPECT_EQ(Contem(Erros(), QStringLiteral("fica na memória")), 1) << Junta(Erros()).toStdString();
 
+    // The journal takes the stored one's ID before anything new is taken.
     Libera(Aquisicao->Diario().Arquivo());
+    Ciclos(1);
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("O diário de abastecimentos voltou a ser gravado")), 1);
+    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);
+    Reinicia();
+    EXPECT_EQ(Aquisicao->Diario().UltimoId(), 1);
     Ciclos(2);
     EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0)}));
-    EXPECT_EQ(Contem(Erros(), QStringLiteral("O diário de abastecimentos voltou a ser gravado")), 1);
-    EXPECT_EQ(Aquisicao->Diario().UltimoId(), 2);
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
 }
 
 // Fuelings waiting while the journal cannot be written, and a kill as soon
