@@ -229,7 +229,8 @@ void TAquisicao::ColheAbastecimento()
         if (!DiarioFalhou_) {
             DiarioFalhou_ = true;
             Anota(erro.Mensagem() + QStringLiteral(". O abastecimento ") + TQuarentena::Descreve(e)
-                  + QStringLiteral(" fica na memória; nenhum novo abastecimento será lido até ele ser gravado"));
+                  + QStringLiteral(" fica na memória; nenhum novo abastecimento será lido até o diário voltar a ser "
+                                   "gravado"));
         }
     }
     Passo("diario");
