@@ -62,6 +62,17 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
     if (Ambiente.PastaLogs.isEmpty())
         Ambiente.PastaLogs = Ambiente.PastaDados;
     Logs_ = std::make_unique<TArquivosLog>(Ambiente.PastaLogs, Ambiente.Formatos, *Ambiente.Relogio);
+    switch (TravaDados_.Obtem(Ambiente.PastaDados)) {
+    case TTravaDados::TResultado::Obtida:
+        break;
+    case TTravaDados::TResultado::Ocupada:
+        PastaOcupada_ = true;
+        break;
+    case TTravaDados::TResultado::Indisponivel:
+        // A folder where no lock can be made must not stop the station collecting.
+        Anota(TravaDados_.Mensagem());
+        break;
+    }
     CarregaDiario();
 }
 
@@ -145,6 +156,8 @@ void TAquisicao::IniciaConcentrador()
             break;
         }
     }
+    if (PastaOcupada_)
+        FalhaInicio(TSaida::OutraInstancia, TravaDados_.Mensagem());
     if (!Concentrador->InicializaSerial(static_cast<quint8>(porta)))
         FalhaInicio(TSaida::PortaSerial,
                     QStringLiteral("Erro ao tentar a conexão com a porta serial!! (PortaConc = '%1': porta %2)")

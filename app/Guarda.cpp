@@ -108,6 +108,8 @@ void TAquisicao::CarregaDiario()
     const QDir dados(Ambiente.PastaDados);
     Diario_ = std::make_unique<TDiario>(dados.filePath(ArquivoDiario));
     Quarentena_ = std::make_unique<TQuarentena>(dados.filePath(ArquivoQuarentenaNome));
+    if (PastaOcupada_)
+        return;  // another program's journal: not ours to read or cut
     for (const QString& p : Diario_->Carrega()) Anota(p);
 
     // The list earlier versions kept beside the program of fuelings to read
@@ -346,6 +348,11 @@ TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TDad
         return TDesfecho::Retido;
     PoeEmQuarentena(e, causa.Nome + QStringLiteral(": ") + mensagem);
     return TDesfecho::Concluido;
+}
+
+QString TAquisicao::NomeCausa(const std::exception& erro)
+{
+    return Classifica(erro).Nome;
 }
 
 void TAquisicao::PoeEmQuarentena(const TEntradaDiario& e, const QString& motivo)
