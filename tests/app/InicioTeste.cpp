@@ -436,6 +436,9 @@ TEST_F(Inicio, PedidoDeFechamentoDaBarraDeTituloSoMinimizaEOsDoProgramaEncerram)
     EXPECT_EQ(C.Finalizou, 0) << "the serial port was closed";
     EXPECT_TRUE(j->Aquisicao().LeConcentrador->isActive()) << "polling stopped";
     EXPECT_TRUE(j->isMinimized());
+    // Each of the next windows is a program of its own on the same data
+    // folder, which only one program at a time may use.
+    j.reset();
 
     struct Caso {
         const char* nome;

@@ -58,16 +58,18 @@ protected:
         int Status = -1;
         QString Saida, Erro;
     };
-    TExecucao Executa(const QStringList& extras = {})
+    TExecucao Executa(const QStringList& extras = {}, const QString& modo = QStringLiteral("--reprocessa-quarentena"))
     {
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ZENTROQ_PASTA_DADOS"})
             e.remove(QString::fromLatin1(v));
         e.insert(QStringLiteral("ZENTROQ_ALIASES"), Pasta("nenhum-aliases.conf"));
+        e.insert(QStringLiteral("ZENTROQ_PASTA_TRAVAS"), Pasta("dados"));
+        e.insert(QStringLiteral("TORVADANIX_COM1"), Pasta("nenhuma-porta"));
         p.setProcessEnvironment(e);
         p.setWorkingDirectory(Pasta("atual"));
-        QStringList args{QStringLiteral("--reprocessa-quarentena")};
+        QStringList args{modo};
         if (!extras.contains(QStringLiteral("--pasta-dados")))
             args << QStringLiteral("--pasta-dados") << Pasta("dados");
         p.start(Pasta("programa/zentroq"), args + extras);
@@ -142,6 +144,17 @@ TEST_F(Reprocessamento, PastaDeDadosEmUsoRecusaNomeandoOProcesso)
     EXPECT_EQ(r.Status, 6);
     EXPECT_TRUE(r.Erro.contains(QStringLiteral("processo %1 (").arg(::getpid()))) << r.Erro.toStdString();
     EXPECT_TRUE(r.Saida.isEmpty());
+    // The service on the same folder is refused as well, before any port is opened.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TORVADANIX_BIBLIOTECA), Pasta("programa/libTorvadanix.so")));
+    const TExecucao servico = Executa({}, QStringLiteral("--servico"));
+    EXPECT_EQ(servico.Status, 6);
+    QFile log(Pasta("dados/LogErroConcentrador"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                    .contains(QStringLiteral("Erro na inicialização: Outro programa está usando a pasta de dados %1, "
+                                             "processo %2 (")
+                                  .arg(Pasta("dados"))
+                                  .arg(::getpid())));
     outro.Libera();
     EXPECT_EQ(Executa().Status, 0);
 }
