@@ -88,6 +88,16 @@ QString TAquisicao::ReprocessaEntrada(const TEntradaDiario& e, bool& jaGravado)
         const QString codigo = CodigoDecimal(d.Bico, f);
         if (!LocalizaBico(codigo))
             return QStringLiteral("nenhum bico com CodConcentrador %1 na tabela Bombas").arg(codigo);
+        // The concentrator's numbering has come round to this ID again since:
+        // the storage would take it for a numbering restart and move the
+        // sequence of every fueling after it.
+        if (ExisteIdSequencia(d.Id))
+            return QStringLiteral(
+                       "o ID %1 já está gravado na Sequencia %2 com outro abastecimento (a numeração do "
+                       "concentrador passou de novo por ele); grave-o manualmente na sequência em que ele "
+                       "veio")
+                .arg(d.Id)
+                .arg(SequenciaAtual());
         Intake(d);
     } catch (const std::exception& x) {
         try {

@@ -219,6 +219,28 @@ TEST_F(Reprocesso, FuelingGuardadoDuasVezesNaQuarentenaGravadoUmaVez)
     EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0), Linha(3, 0)}));
 }
 
+// Replayed long after, its ID may be taken by a newer fueling under the
+// current sequence: storing it would look like a numbering restart and move
+// the sequence of every fueling after it.
+TEST_F(Reprocesso, IdJaUsadoPorOutroNaSequenciaFicaSemMudarASequencia)
+{
+    Entrega(1, QStringLiteral("04"), QStringLiteral("10:00:00"));
+    Colhe();
+    Entrega(1, QStringLiteral("05"), QStringLiteral("11:00:00"), 30.0);
+    Colhe();
+    ASSERT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0)}));
+    TiraRegraDoBico();
+
+    const TAquisicao::TReprocesso r = Aquisicao->ReprocessaQuarentena();
+    EXPECT_EQ(r.Gravados, 0);
+    EXPECT_EQ(r.EmQuarentena, 1);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0)}));
+    EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 0);
+    ASSERT_EQ(Quarentena().size(), 1);
+    EXPECT_TRUE(Quarentena()[0].contains(QStringLiteral("Motivo: o ID 1 já está gravado na Sequencia 0 com outro")))
+        << Quarentena()[0].toStdString();
+}
+
 TEST_F(Reprocesso, PastaDeDadosEmUsoRecusaNomeandoQuemUsa)
 {
     Quarentena13();
