@@ -219,6 +219,24 @@ TEST_F(Reprocesso, FuelingGuardadoDuasVezesNaQuarentenaGravadoUmaVez)
     EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0), Linha(3, 0)}));
 }
 
+// A stop request (SIGTERM, Ctrl+C) between two fuelings: what was stored
+// leaves the quarantine, the rest stays for the next run.
+TEST_F(Reprocesso, ParadaEntreDoisAbastecimentosDeixaORestoParaAProxima)
+{
+    Quarentena13();
+    TiraRegraDoBico();
+    int perguntas = 0;
+    const TAquisicao::TReprocesso r = Aquisicao->ReprocessaQuarentena([&perguntas] { return ++perguntas > 1; });
+    EXPECT_EQ(r.Gravados, 1);
+    EXPECT_EQ(r.EmQuarentena, 1);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0)}));
+    ASSERT_EQ(Quarentena().size(), 1);
+    EXPECT_TRUE(Quarentena()[0].contains(QStringLiteral("| ID 3 |")));
+
+    EXPECT_EQ(Aquisicao->ReprocessaQuarentena().Gravados, 1);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0), Linha(3, 0)}));
+}
+
 // Replayed long after, its ID may be taken by a newer fueling under the
 // current sequence: storing it would look like a numbering restart and move
 // the sequence of every fueling after it.
