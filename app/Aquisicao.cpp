@@ -62,6 +62,17 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
     if (Ambiente.PastaLogs.isEmpty())
         Ambiente.PastaLogs = Ambiente.PastaDados;
     Logs_ = std::make_unique<TArquivosLog>(Ambiente.PastaLogs, Ambiente.Formatos, *Ambiente.Relogio);
+    switch (TravaDados_.Obtem(Ambiente.PastaDados)) {
+    case TTravaDados::TResultado::Obtida:
+        break;
+    case TTravaDados::TResultado::Ocupada:
+        PastaOcupada_ = true;
+        break;
+    case TTravaDados::TResultado::Indisponivel:
+        // A folder where no lock can be made must not stop the station collecting.
+        Anota(TravaDados_.Mensagem());
+        break;
+    }
     CarregaDiario();
 }
 

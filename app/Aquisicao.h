@@ -12,6 +12,7 @@
 #include "Parametros.h"
 #include "Relogio.h"
 #include "Saida.h"
+#include "TravaDados.h"
 #include "TravaPorta.h"
 
 #include <QHash>
@@ -166,6 +167,27 @@ public:
     // errs on holds the station up for seconds, not for ever.
     static constexpr int MaximoReleituras = 10;
 
+    // ---- Quarantine replay ----
+    // What one replay of the quarantine did.
+    struct TReprocesso {
+        int Retomados = 0;     // left the quarantine: stored now, or found stored already
+        int Gravados = 0;      // stored by this replay
+        int EmQuarentena = 0;  // still there: refused again, unreadable, or not tried
+        QStringList Avisos;    // why each one still there stayed
+    };
+    // The replay's start-up: the data folder's lock, the database (one
+    // attempt: someone is at the command line), the settings row; no
+    // concentrator. Returns the exit status, and the reason in `erro` when
+    // it is not Ok.
+    TSaida IniciaReprocesso(QString& erro);
+    // Feeds every quarantined fueling back through the intake, with the
+    // content check first, so that one stored already (by an earlier replay
+    // cut short, or twice in the quarantine) is not stored again. What still
+    // fails stays, with its new cause; a line that cannot be read stays as
+    // it is. `parar` is asked before each fueling. EErro when the quarantine
+    // cannot be read or rewritten.
+    TReprocesso ReprocessaQuarentena(const std::function<bool()>& parar = {});
+
 signals:
     // The status-bar text changed (the searching animation).
     void TextoStatusMudou(const QString& texto);
@@ -194,9 +216,10 @@ private:
     bool BibliotecaCarregada_ = false;
     TSaida Saida_ = TSaida::Ok;
     TTravaPorta Trava_;
-    // Held from before the journal is read until the core ends; a refused
-    // one ends the start-up.
-    TTravaPasta TravaDados_;
+    // The data folder's lock, taken before the journal is read; while
+    // another program holds it, the journal is not read and the start-up
+    // refuses.
+    TTravaDados TravaDados_;
     bool PastaOcupada_ = false;
     QString UltimoErroBanco_;
     QString TextoStatus_;
@@ -230,6 +253,12 @@ private:
     void ConcluiEntrada(const TEntradaDiario& entrada);
     bool JaGravado(const TDadosIntake& d);
     void PoeEmQuarentena(const TEntradaDiario& entrada, const QString& motivo);
+    // The name of a storage failure's cause, as the quarantine writes it.
+    static QString NomeCausa(const std::exception& erro);
+    // One quarantined fueling through the content check and the intake:
+    // empty when it is stored (now or before, `jaGravado` says), otherwise
+    // why it still is not.
+    QString ReprocessaEntrada(const TEntradaDiario& entrada, bool& jaGravado);
     void VerificaLacuna(qint32 novoId);
     // Journals a handed-over fueling, the IDs a gap check left pending first.
     quint64 RegistraNoDiario(const TEntradaDiario& e);

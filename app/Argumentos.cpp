@@ -14,6 +14,8 @@ TArgumentos LeArgumentos(const QStringList& argumentos, bool deixaToolkit)
         }
         if (arg == QStringLiteral("--servico"))
             a.Servico = true;
+        else if (arg == QStringLiteral("--reprocessa-quarentena"))
+            a.ReprocessaQuarentena = true;
         else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h"))
             a.Ajuda = true;
         else if (arg == QStringLiteral("--version"))
@@ -28,19 +30,23 @@ TArgumentos LeArgumentos(const QStringList& argumentos, bool deixaToolkit)
             a.Erro = arg.startsWith(QChar('-')) ? QStringLiteral("opção desconhecida: %1").arg(arg)
                                                 : QStringLiteral("argumento inesperado: %1").arg(arg);
     }
+    if (a.Erro.isEmpty() && a.Servico && a.ReprocessaQuarentena)
+        a.Erro = QStringLiteral("--reprocessa-quarentena não pode ser usada com --servico");
     return a;
 }
 
 QString TextoAjuda(const QString& programa)
 {
     return QStringLiteral(
-               "Uso: %1 [--servico] [--pasta-dados PASTA] [--pasta-logs PASTA]\n"
+               "Uso: %1 [--servico | --reprocessa-quarentena] [--pasta-dados PASTA] [--pasta-logs PASTA]\n"
                "\n"
                "Lê os abastecimentos do concentrador e grava no banco de dados do posto.\n"
                "\n"
                "  (sem opções)  com a janela, minimizada na área de notificação\n"
                "  --servico     sem janela nem diálogos, para o gerenciador de serviços (systemd):\n"
                "                as mensagens vão para o log de erros\n"
+               "  --reprocessa-quarentena  grava os abastecimentos da quarentena cuja causa foi corrigida\n"
+               "                e termina (sem janela nem concentrador; o programa não pode estar rodando)\n"
                "  --pasta-dados PASTA  diário, quarentena e logs nesta pasta (ou ZENTROQ_PASTA_DADOS)\n"
                "  --pasta-logs PASTA   só os logs nesta pasta (ou ZENTROQ_PASTA_LOGS)\n"
                "  --help, -h    mostra este texto\n"
@@ -48,7 +54,9 @@ QString TextoAjuda(const QString& programa)
                "\n"
                "Status de saída: 0 fim normal, 1 outra falha na inicialização, 2 argumentos inválidos,\n"
                "3 caminho.ini ou alias ilegível ou errado, 4 posto sem concentrador (UsaConcentrador),\n"
-               "5 porta serial inválida ou que não abre, 6 outro programa já usa a porta ou a pasta de dados.\n")
+               "5 porta serial inválida ou que não abre, 6 outro programa já usa a porta ou a pasta de dados.\n"
+               "Com --reprocessa-quarentena: 0 nada ficou na quarentena, 1 algum abastecimento ficou (ou outra\n"
+               "falha), 2 e 3 como acima, 6 outro programa usa a pasta de dados.\n")
         .arg(programa);
 }
 

@@ -7,6 +7,9 @@
 
 struct TArgumentos {
     bool Servico = false;  // no window: the acquisition core alone, for a service manager
+    // No window and no concentrator: the quarantined fuelings go back
+    // through the intake, and the program ends.
+    bool ReprocessaQuarentena = false;
     bool Ajuda = false;
     bool Versao = false;
     QString Erro;  // what is wrong with the command line; empty when nothing is

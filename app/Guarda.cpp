@@ -108,21 +108,8 @@ void TAquisicao::CarregaDiario()
     const QDir dados(Ambiente.PastaDados);
     Diario_ = std::make_unique<TDiario>(dados.filePath(ArquivoDiario));
     Quarentena_ = std::make_unique<TQuarentena>(dados.filePath(ArquivoQuarentenaNome));
-    // Whoever else keeps fuelings in this folder may be appending to the
-    // journal right now: it is not even read, and the start-up ends.
-    switch (TravaDados_.Obtem(Ambiente.PastaDados)) {
-    case TTravaPorta::TResultado::Obtida:
-        break;
-    case TTravaPorta::TResultado::Ocupada:
-        PastaOcupada_ = true;
-        return;
-    case TTravaPorta::TResultado::Indisponivel:
-        // A folder where not even the lock can be made has a journal that
-        // cannot be written either, which keeps fuelings in memory; that is
-        // no reason to stop collecting.
-        Anota(TravaDados_.Mensagem());
-        break;
-    }
+    if (PastaOcupada_)
+        return;  // another program's journal: not ours to read or cut
     for (const QString& p : Diario_->Carrega()) Anota(p);
 
     // The list earlier versions kept beside the program of fuelings to read
@@ -421,6 +408,11 @@ TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TDad
         return TDesfecho::Retido;
     PoeEmQuarentena(e, causa.Nome + QStringLiteral(": ") + mensagem);
     return TDesfecho::Concluido;
+}
+
+QString TAquisicao::NomeCausa(const std::exception& erro)
+{
+    return Classifica(erro).Nome;
 }
 
 void TAquisicao::PoeEmQuarentena(const TEntradaDiario& e, const QString& motivo)

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 class TQuarentena {
 public:
@@ -23,6 +25,27 @@ public:
     static QString Linha(const TEntradaDiario& entrada, const QString& motivo, const QDateTime& quando);
 
     QString Arquivo() const { return Arquivo_; }
+
+    // ---- Reading it back, for the replay ----
+    // A line as Linha wrote it, read back: the fueling rebuilt from the
+    // record's bytes, and the cause. Empty when the line is not one (a torn
+    // or hand-mangled line): `problema` then says what is wrong with it.
+    struct TLida {
+        TEntradaDiario Entrada;
+        QString Motivo;
+    };
+    static std::optional<TLida> Le(const QString& linha, QString* problema = nullptr);
+    // The same line with another cause; every other field stays as it was.
+    static QString ComMotivo(const QString& linha, const QString& motivo);
+
+    // The file's lines without their line ends; a missing file has none.
+    // EErro when it cannot be read.
+    QList<QByteArray> Linhas() const;
+    // Replaces the file with `linhas` so that a crash at any moment leaves
+    // either the old file or the new one whole: a new file beside it,
+    // flushed to the disk, renamed over it. EErro when it cannot be done;
+    // the old file is then untouched.
+    void Reescreve(const QList<QByteArray>& linhas) const;
 
 private:
     QString Arquivo_;

@@ -30,27 +30,3 @@ private:
     int Fd = -1;
     QString Mensagem_;
 };
-
-// One program per data folder. The journal is read, rewritten and appended
-// to by whoever keeps the station's fuelings in that folder: a second
-// program (the desktop launcher beside the service) would lose lines the
-// first one appends while it rewrites. Taken before the journal is read.
-class TTravaPasta {
-public:
-    TTravaPasta() = default;
-    ~TTravaPasta();
-    TTravaPasta(const TTravaPasta&) = delete;
-    TTravaPasta& operator=(const TTravaPasta&) = delete;
-
-    // Ocupada: another program holds it; Mensagem() names the folder, the
-    // holder's process and the lock file.
-    TTravaPorta::TResultado Obtem(const QString& pasta);
-    void Libera();
-    const QString& Mensagem() const { return Mensagem_; }
-
-    static QString Arquivo(const QString& pasta);
-
-private:
-    int Fd = -1;
-    QString Mensagem_;
-};

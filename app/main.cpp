@@ -10,6 +10,7 @@
 #include "MenuPrin.h"
 #include "Opcoes.h"
 #include "Relogio.h"
+#include "Reprocessamento.h"
 #include "Saida.h"
 #include "Servico.h"
 
@@ -96,6 +97,15 @@ int main(int argc, char** argv)
     if (args.Versao) {
         std::fputs(qPrintable(TextoVersao()), stdout);
         return 0;
+    }
+    if (args.ReprocessaQuarentena) {
+        const TArgumentos estritos = LeArgumentos(ArgumentosBrutos(argc, argv));
+        if (!estritos.Erro.isEmpty())
+            return ArgumentosInvalidos(estritos.Erro);
+        const TLeituraOpcoes leitura = LeOpcoes(estritos.Pastas, QProcessEnvironment::systemEnvironment());
+        if (!leitura.Erro.isEmpty())
+            return ArgumentosInvalidos(leitura.Erro);
+        return ExecutaReprocessamento(argc, argv, sinais, leitura.Opcoes);
     }
     if (args.Servico) {
         const TArgumentos estritos = LeArgumentos(ArgumentosBrutos(argc, argv));

@@ -326,4 +326,115 @@ TEST(Quarentena, UmaLinhaComCadaCampoOMotivoEOsBytes)
     EXPECT_THROW(cheia.Registra(d.Abertas()[0], QStringLiteral("x"), quando), EErro);
 }
 
+// What the replay reads back: each kind of record, its bytes and its cause.
+TEST(Quarentena, LinhaLidaDeVoltaComTipoBytesEMotivo)
+{
+    QTemporaryDir pasta;
+    TQuarentena q(pasta.filePath(QStringLiteral("QuarentenaZentroq")));
+    TDiario d(pasta.filePath(QStringLiteral("DiarioZentroq")));
+    TAbastecimento ilegivel = Normal(150, QStringLiteral("0A"), 20.0);
+    ilegivel.DefineData(QStringLiteral("99/99/9999"));
+    d.Registra(ilegivel);
+    d.Registra(ComFid(151, QStringLiteral("ABCDEF0123456789")));
+    d.RegistraId(152, 3);
+    const QDateTime quando(QDate(2023, 12, 8), QTime(14, 6, 0));
+    for (const TEntradaDiario& e : d.Abertas()) q.Registra(e, QStringLiteral("causa\rde %1").arg(e.Id), quando);
+
+    const QList<QByteArray> linhas = q.Linhas();
+    ASSERT_EQ(linhas.size(), 3);
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const TEntradaDiario& original = d.Abertas()[i];
+        SCOPED_TRACE(original.Id);
+        QString problema;
+        const auto lida = TQuarentena::Le(QString::fromUtf8(linhas[i]), &problema);
+        ASSERT_TRUE(lida) << problema.toStdString();
+        EXPECT_EQ(lida->Entrada.Tipo, original.Tipo);
+        EXPECT_EQ(lida->Entrada.Id, original.Id);
+        EXPECT_EQ(lida->Entrada.Registro, original.Registro);
+        EXPECT_EQ(lida->Motivo, QStringLiteral("causa de %1").arg(original.Id));
+        // Another cause, and nothing else changes.
+        const QString outra = TQuarentena::ComMotivo(QString::fromUtf8(linhas[i]), QStringLiteral("nova | causa"));
+        EXPECT_EQ(outra, TQuarentena::Linha(original, QStringLiteral("nova ? causa"), quando));
+    }
+}
+
+struct CasoIlegivel {
+    const char* Nome;
+    void (*Altera)(QString& linha);  // what happened to a good line
+    const char* Problema;
+};
+
+std::ostream& operator<<(std::ostream& o, const CasoIlegivel& c)
+{
+    return o << c.Nome;
+}
+
+class QuarentenaIlegivel : public ::testing::TestWithParam<CasoIlegivel> {};
+
+TEST_P(QuarentenaIlegivel, LinhaAlteradaNaoEhLida)
+{
+    TEntradaDiario e;
+    e.Registro = QByteArray(reinterpret_cast<const char*>(Normal(150).Bytes()), TAbastecimento::Tamanho);
+    e.Id = 150;
+    QString linha = TQuarentena::Linha(e, QStringLiteral("recusado"), QDateTime(QDate(2023, 12, 8), QTime(14, 6)));
+    ASSERT_TRUE(TQuarentena::Le(linha));
+    GetParam().Altera(linha);
+    QString problema;
+    EXPECT_FALSE(TQuarentena::Le(linha, &problema)) << linha.toStdString();
+    EXPECT_TRUE(problema.contains(QString::fromUtf8(GetParam().Problema))) << problema.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, QuarentenaIlegivel,
+    ::testing::Values(
+        CasoIlegivel{"cortada", [](QString& l) { l.truncate(l.indexOf(QStringLiteral(" | Registro"))); },
+                     "11 campos em vez de 12"},
+        CasoIlegivel{"tipo_desconhecido",
+                     [](QString& l) { l.replace(QStringLiteral("Registro N "), QStringLiteral("Registro X ")); },
+                     "tipo de registro desconhecido: X"},
+        CasoIlegivel{"bytes_a_menos", [](QString& l) { l.chop(2); }, "não são 144 bytes"},
+        CasoIlegivel{"bytes_nao_hexadecimais", [](QString& l) { l[l.size() - 1] = QChar('g'); }, "não são 144 bytes"},
+        CasoIlegivel{"um_byte_trocado",
+                     [](QString& l) {
+                         // The litres' sign and exponent (the double's last byte).
+                         const qsizetype i = l.indexOf(QStringLiteral("Registro N ")) + 11 + 2 * 23;
+                         l[i] = l[i] == QChar('0') ? QChar('1') : QChar('0');
+                     },
+                     "não confere com os bytes do registro"},
+        CasoIlegivel{"id_trocado", [](QString& l) { l.replace(QStringLiteral("ID 150"), QStringLiteral("ID 151")); },
+                     "\"ID 151\" não confere"},
+        CasoIlegivel{"id_nao_numerico", [](QString& l) { l.replace(QStringLiteral("ID 150"), QStringLiteral("ID x")); },
+                     "ID não é um número"},
+        CasoIlegivel{"litros_trocados",
+                     [](QString& l) { l.replace(QStringLiteral("Litros 20.000"), QStringLiteral("Litros 2.000")); },
+                     "\"Litros 2.000\" não confere"},
+        CasoIlegivel{"sem_motivo", [](QString& l) { l.replace(QStringLiteral("Motivo: "), QStringLiteral("Causa ")); },
+                     "falta o campo Motivo"}),
+    [](const auto& i) { return std::string(i.param.Nome); });
+
+TEST(Quarentena, ReescreveOArquivoInteiroComODonoEAsPermissoes)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("QuarentenaZentroq"));
+    TQuarentena q(arquivo);
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("um\r\ndois\nlixo \xff\r\n\r\n");
+    f.close();
+    ASSERT_TRUE(
+        QFile::setPermissions(arquivo, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup));
+    EXPECT_EQ(q.Linhas(), (QList<QByteArray>{"um", "dois", "lixo \xff"}));
+
+    q.Reescreve({"dois", "lixo \xff"});
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("dois\r\nlixo \xff\r\n"));
+    EXPECT_EQ(QFile::permissions(arquivo) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), QStringList{QStringLiteral("QuarentenaZentroq")});
+
+    // A folder it cannot write in: the file stays as it was.
+    TQuarentena semPasta(pasta.filePath(QStringLiteral("nao-existe/QuarentenaZentroq")));
+    EXPECT_THROW(semPasta.Reescreve({"x"}), EErro);
+}
+
 }  // namespace

@@ -703,7 +703,7 @@ TEST_F(Guarda, SegundoProgramaNaMesmaPastaNaoTocaODiarioENaoInicia)
         EXPECT_TRUE(segundo.FimSolicitado());
     }
     EXPECT_EQ(Contem(Erros(), QStringLiteral("Erro na inicialização: Outro programa Zentroq já está usando a pasta "
-                                             "de dados %1 (processo %2)")
+                                             "de dados %1, processo %2 (")
                                   .arg(QDir::toNativeSeparators(Pasta.path()))
                                   .arg(QCoreApplication::applicationPid())),
               1)

@@ -1,0 +1,104 @@
+#include "Reprocessamento.h"
+
+#include "Alias.h"
+#include "Concentrador.h"
+#include "AmbientePrograma.h"
+#include "Aquisicao.h"
+#include "DialogosServico.h"
+#include "Erro.h"
+#include "Formatos.h"
+#include "Opcoes.h"
+#include "Relogio.h"
+#include "Saida.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+bool SinalRecebido(int fd)
+{
+    if (fd < 0)
+        return false;
+    bool recebido = false;
+    signalfd_siginfo info;
+    while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) recebido = true;
+    return recebido;
+}
+
+void Escreve(std::FILE* saida, const QString& texto)
+{
+    std::fprintf(saida, "%s\n", texto.toLocal8Bit().constData());
+    std::fflush(saida);
+}
+}  // namespace
+
+int ExecutaReprocessamento(int argc, char** argv, int sinais, const TOpcoes& opcoes)
+{
+    QCoreApplication app(argc, argv);
+    const TRelogio relogio;
+    const TArmazemAliasArquivo aliases(ArquivoAliasesPrograma());
+    TAquisicao* nucleo = nullptr;
+    // Nothing here asks a question; should anything, nobody answers it.
+    TDialogosServico dialogos(
+        [&nucleo](const QString& linha) {
+            if (nucleo)
+                nucleo->RegistraErro(linha);
+        },
+        [] { return true; });
+
+    TAmbiente ambiente;
+    ambiente.Formatos = TFormatos::DoSistema();
+    ambiente.Relogio = &relogio;
+    ambiente.Dialogos = &dialogos;
+    ambiente.PastaPrograma = QCoreApplication::applicationDirPath();
+    ambiente.PastaDados = opcoes.PastaDados;
+    ambiente.PastaLogs = opcoes.PastaLogs;
+    ambiente.PastaAtual = QDir::currentPath();
+    ambiente.Aliases = &aliases;
+    ambiente.UsaBandeja = false;
+    ambiente.SemOperador = true;
+    // No concentrator is ever made: a replay that reached for it is a fault.
+    ambiente.CriaConcentrador = []() -> std::unique_ptr<TConcentrador> {
+        throw EErro(QStringLiteral("O reprocessamento da quarentena não usa o concentrador"));
+    };
+
+    TAquisicao aquisicao(ambiente);
+    nucleo = &aquisicao;
+    auto anota = [&aquisicao](const QString& m) {
+        try {
+            aquisicao.RegistraErro(m);
+        } catch (const std::exception&) {
+        }
+    };
+
+    QString erro;
+    const TSaida saida = aquisicao.IniciaReprocesso(erro);
+    if (saida != TSaida::Ok) {
+        Escreve(stderr, QStringLiteral("zentroq: reprocessamento da quarentena recusado: ") + erro);
+        anota(QStringLiteral("Reprocessamento da quarentena recusado: ") + erro);
+        return CodigoSaida(saida);
+    }
+
+    TAquisicao::TReprocesso r;
+    try {
+        r = aquisicao.ReprocessaQuarentena([sinais] { return SinalRecebido(sinais); });
+    } catch (const std::exception& e) {
+        Escreve(stderr, QStringLiteral("zentroq: ") + Mensagem(e));
+        anota(QStringLiteral("Reprocessamento da quarentena: ") + Mensagem(e));
+        return CodigoSaida(TSaida::FalhaInicio);
+    }
+    for (const QString& aviso : r.Avisos) Escreve(stderr, QStringLiteral("zentroq: ") + aviso);
+    const QString fim =
+        QStringLiteral("Quarentena reprocessada: %1 retomado(s), %2 gravado(s), %3 ainda em quarentena (%4)")
+            .arg(r.Retomados)
+            .arg(r.Gravados)
+            .arg(r.EmQuarentena)
+            .arg(QDir::toNativeSeparators(aquisicao.ArquivoQuarentena()));
+    Escreve(stdout, fim);
+    anota(fim);
+    return r.EmQuarentena == 0 ? CodigoSaida(TSaida::Ok) : CodigoSaida(TSaida::FalhaInicio);
+}
