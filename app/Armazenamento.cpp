@@ -216,6 +216,9 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
                              .arg(SequenciaAtual()));
         }
 
+        // No further than MaiorDeslocamentoHora, so that a fueling handed
+        // over again is always found where this search put it.
+        int movido = 0;
         while (!mesmo) {
             MvAbast->Fecha();
             MvAbast->DefineSql(SqlMesmoSegundo);
@@ -225,6 +228,11 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
             MvAbast->Abre();
             if (MvAbast->Vazio() || ExisteIdSequencia(id))
                 break;
+            if (++movido > MaiorDeslocamentoHora)
+                throw EErroDefinitivo(QStringLiteral("nenhum segundo livre no bico"),
+                                      QStringLiteral("O bico %1 já tem abastecimentos em cada segundo de %2 a %3 "
+                                                     "de %4")
+                                          .arg(codBico, hora, f.FormataHora(t), f.FormataData(dia)));
             // Past midnight the date stays: the fueling belongs to the day
             // the concentrator gave it.
             t = t.addSecs(1);

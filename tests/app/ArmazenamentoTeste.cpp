@@ -364,3 +364,46 @@ INSTANTIATE_TEST_SUITE_P(Casos, ArmazenamentoMesmaHora,
 
 // The limit the cases above are written for.
 static_assert(TAquisicao::MaiorDeslocamentoHora == 600);
+
+// The free-second search moves a fueling no further than the "same fueling"
+// check looks for it.
+class ArmazenamentoSegundosOcupados : public TesteAquisicao, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ArmazenamentoSegundosOcupados, BuscaDoSegundoLivreParaNoLimite)
+{
+    const int ocupados = GetParam();
+    // Nozzle 001 has a fueling in each of the seconds from 10:00:00 on.
+    IniciaTransacao(*Aquisicao->CnBralvex);
+    TConsulta insere;
+    insere.DefineConexao(Aquisicao->CnBralvex);
+    insere.DefineSql(
+        QStringLiteral("insert into MvAbast (Data, Hora, CodBico, Id, Sequencia) values (:PData, :PHora, "
+                       "'001', :PId, 5)"));
+    for (int i = 0; i < ocupados; ++i) {
+        insere.ParametroData(QStringLiteral("PData"), QDate(2023, 12, 8));
+        insere.ParametroTexto(QStringLiteral("PHora"), QTime(10, 0).addSecs(i).toString(QStringLiteral("HH:mm:ss")));
+        insere.ParametroInteiro(QStringLiteral("PId"), 1000 + i);
+        insere.Executa();
+    }
+    ConfirmaTransacao(*Aquisicao->CnBralvex);
+
+    const bool cabe = ocupados <= TAquisicao::MaiorDeslocamentoHora;
+    bool recusado = false;
+    try {
+        Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), 1));
+    } catch (const EErro&) {
+        recusado = true;
+    }
+    EXPECT_EQ(recusado, !cabe);
+    const QList<QVariantList> esperado = {{1, QTime(10, 0).addSecs(ocupados).toString(QStringLiteral("HH:mm:ss"))}};
+    EXPECT_EQ(Banco->Linhas(QStringLiteral("select Id, Hora from MvAbast where Sequencia = 0")),
+              cabe ? esperado : QList<QVariantList>{});
+    EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ArmazenamentoSegundosOcupados,
+                         ::testing::Values(TAquisicao::MaiorDeslocamentoHora, TAquisicao::MaiorDeslocamentoHora + 1),
+                         [](const auto& info) {
+                             return info.param > TAquisicao::MaiorDeslocamentoHora ? std::string("AlemDoLimite")
+                                                                                   : std::string("NoLimite");
+                         });
