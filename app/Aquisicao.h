@@ -187,6 +187,18 @@ public:
     // it is. `parar` is asked before each fueling. EErro when the quarantine
     // cannot be read or rewritten.
     TReprocesso ReprocessaQuarentena(const std::function<bool()>& parar = {});
+    // How far past the concentrator's time a fueling can have been stored:
+    // the free-second search moves it on one second per row the same nozzle
+    // already has at that date and time. A nozzle serves one sale at a time
+    // and a busy one serves a few hundred a day, so even a concentrator whose
+    // clock stood still all day leaves fewer rows than this in a row; a sale
+    // with the same figures ten minutes or more apart is another sale.
+    static constexpr int MaiorDeslocamentoHora = 600;  // seconds
+    // How long the database may keep refusing a fueling before it goes to
+    // the quarantine: a trigger of the station's programs may refuse while a
+    // shift is being closed, which takes a minute or two. Meanwhile it is
+    // tried again every cycle and the fuelings behind it wait.
+    static constexpr qint64 PrazoRecusa = 300;  // seconds
 
 signals:
     // The status-bar text changed (the searching animation).
@@ -251,7 +263,14 @@ private:
     TDesfecho TomaEntrada(const TEntradaDiario& entrada);
     TDesfecho TrataFalha(const TEntradaDiario& entrada, const TDadosIntake* dados, const std::exception& erro);
     void ConcluiEntrada(const TEntradaDiario& entrada);
+    // True when the fueling is stored already: the same fueling (see
+    // Armazenamento.cpp), or a row of a recent sequence with its ID, date and
+    // time that another program changed since.
     bool JaGravado(const TDadosIntake& d);
+    // The entry being taken in may be stored already (a crash or a failure
+    // came after the intake started): its ID found stored with another
+    // fueling is then no restart of the numbering.
+    bool EmConferencia() const { return EntradaAtual_ && AVerificar_.contains(*EntradaAtual_); }
     void PoeEmQuarentena(const TEntradaDiario& entrada, const QString& motivo);
     // The name of a storage failure's cause, as the quarantine writes it.
     static QString NomeCausa(const std::exception& erro);
@@ -279,8 +298,13 @@ private:
     // Entries that may be stored already (tried before, or found open at
     // start-up): looked for in the database by content before the intake.
     QSet<quint64> AVerificar_;
-    // Refusals of the database per entry: one confirming retry, then quarantine.
-    QHash<quint64, int> Recusas_;
+    // Refusals of the database (and errors nobody foresaw) per entry: how
+    // often, and since when; quarantine once they have lasted PrazoRecusa.
+    struct TRecusas {
+        int Vezes = 0;
+        QDateTime Desde;
+    };
+    QHash<quint64, TRecusas> Recusas_;
     // The passing cause the operator and the error log were told of; empty
     // while fuelings are stored.
     QString CausaRetencao_;
@@ -288,6 +312,8 @@ private:
     // writes no error line of its own; and each fueling gets one activity
     // line, however often it is tried.
     bool Retentativa_ = false;
+    // A fueling out of the quarantine is being stored, not one just handed over.
+    bool Reprocessando_ = false;
     std::optional<quint64> EntradaAtual_;
     QSet<quint64> ComAtividade_;
     bool VerificaLacuna_ = true;

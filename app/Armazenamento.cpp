@@ -4,8 +4,10 @@
 // date and time, so a later one moves on by whole seconds.
 //
 // A fueling is the same fueling when its ID, nozzle, date, volume, value and
-// totalizer are: never its time, which this storage moves. That tells a
-// fueling stored already from a concentrator whose numbering started again.
+// totalizer are, and it was stored at its own time or moved on by no more
+// than the free-second search can move it. That tells a fueling stored
+// already from a concentrator whose numbering started again, even where the
+// concentrator reports no totalizer and sells the same litres hours later.
 #include "Aquisicao.h"
 
 #include "Conexao.h"
@@ -36,8 +38,8 @@ const QStringList SqlInsere = {
     QStringLiteral("  :PDesconto, :PEmitido, :PId, :PSequencia, :PEncerranteFinal)"),
 };
 
-const QString SqlConteudoId =
-    QStringLiteral("Select CodBico, Data, Litragem, Valor, EncerranteFinal, Sequencia From MvAbast Where Id = :PID");
+const QString SqlLinhasId = QStringLiteral(
+    "Select Sequencia, CodBico, Data, Hora, Litragem, Valor, EncerranteFinal From MvAbast Where Id = :PID");
 
 // The tag the concentrator reports when no tag was presented.
 const QString FidVazio = QStringLiteral("0000000000000000");
@@ -47,38 +49,85 @@ bool MesmoNumero(const QVariant& guardado, double valor)
     return !guardado.isNull() && std::fabs(guardado.toDouble() - valor) < 1e-6;
 }
 
+// What a fueling is compared by.
 struct TConteudo {
     QString CodBico;
     QDate Data;
+    QTime Hora;  // the concentrator's, before any move
     double Litros, Valor, Encerrante;
 };
 
-bool MesmoConteudo(const TConsulta& q, const TConteudo& c)
-{
-    return q.Campo(QStringLiteral("CodBico")).toString() == c.CodBico
-           && q.Campo(QStringLiteral("Data")).toDate() == c.Data
-           && MesmoNumero(q.Campo(QStringLiteral("Litragem")), c.Litros)
-           && MesmoNumero(q.Campo(QStringLiteral("Valor")), c.Valor)
-           && MesmoNumero(q.Campo(QStringLiteral("EncerranteFinal")), c.Encerrante);
-}
+// A stored row with a given ID.
+struct TLinha {
+    int Sequencia;
+    QString CodBico;
+    QDate Data;
+    QString Hora;
+    QVariant Litros, Valor, Encerrante;
+};
 
-// The stored rows with this ID and what they hold; -1 when none of them is
-// this fueling, otherwise the sequence it is stored under.
-int SequenciaDoMesmo(TConexao* conexao, qint32 id, const TConteudo& c, int soNaSequencia = -1)
+QList<TLinha> LinhasDoId(TConexao* conexao, qint32 id)
 {
     TConsulta q;
-    q.setObjectName(QStringLiteral("ConteudoId"));
+    q.setObjectName(QStringLiteral("LinhasId"));
     q.DefineConexao(conexao);
-    q.DefineSql(SqlConteudoId);
+    q.DefineSql(SqlLinhasId);
     q.ParametroInteiro(QStringLiteral("PID"), id);
     q.Abre();
-    for (q.Primeiro(); !q.Eof(); q.Proximo()) {
-        const int sequencia = q.Campo(QStringLiteral("Sequencia")).toInt();
-        if (soNaSequencia >= 0 && sequencia != soNaSequencia)
-            continue;
-        if (MesmoConteudo(q, c))
-            return sequencia;
+    QList<TLinha> linhas;
+    for (q.Primeiro(); !q.Eof(); q.Proximo())
+        linhas << TLinha{q.Campo(QStringLiteral("Sequencia")).toInt(), q.Campo(QStringLiteral("CodBico")).toString(),
+                         q.Campo(QStringLiteral("Data")).toDate(),     q.Campo(QStringLiteral("Hora")).toString(),
+                         q.Campo(QStringLiteral("Litragem")),          q.Campo(QStringLiteral("Valor")),
+                         q.Campo(QStringLiteral("EncerranteFinal"))};
+    return linhas;
+}
+
+// The row was stored for a fueling of this date and time: at that second or
+// moved on by the free-second search, which past midnight wraps around and
+// keeps the date.
+bool MesmoMomento(const TLinha& l, const TConteudo& c, const TFormatos& f)
+{
+    if (l.Data != c.Data || !c.Hora.isValid())
+        return false;
+    QTime guardada;
+    try {
+        guardada = f.LeHora(l.Hora);
+    } catch (const EErro&) {
+        return false;  // a time another program wrote in its own way
     }
+    int segundos = c.Hora.secsTo(guardada);
+    if (segundos < 0)
+        segundos += 24 * 60 * 60;
+    return segundos <= TAquisicao::MaiorDeslocamentoHora;
+}
+
+// The columns in which the row is not this fueling, each with both values.
+QStringList Diferencas(const TLinha& l, const TConteudo& c)
+{
+    QStringList d;
+    if (l.CodBico != c.CodBico)
+        d << QStringLiteral("CodBico (gravado %1, do concentrador %2)").arg(l.CodBico, c.CodBico);
+    auto numero = [&d](const QString& nome, const QVariant& guardado, double valor, int casas) {
+        if (!MesmoNumero(guardado, valor))
+            d << QStringLiteral("%1 (gravado %2, do concentrador %3)")
+                     .arg(nome,
+                          guardado.isNull() ? QStringLiteral("nulo") : QString::number(guardado.toDouble(), 'f', casas),
+                          QString::number(valor, 'f', casas));
+    };
+    numero(QStringLiteral("Litragem"), l.Litros, c.Litros, 3);
+    numero(QStringLiteral("Valor"), l.Valor, c.Valor, 2);
+    numero(QStringLiteral("EncerranteFinal"), l.Encerrante, c.Encerrante, 3);
+    return d;
+}
+
+// The sequence this very fueling is stored under, whichever it is (ID 9999
+// handed over again finds the sequence moved on since); -1 when none.
+int SequenciaDoMesmo(const QList<TLinha>& linhas, const TConteudo& c, const TFormatos& f)
+{
+    for (const TLinha& l : linhas)
+        if (MesmoMomento(l, c, f) && Diferencas(l, c).isEmpty())
+            return l.Sequencia;
     return -1;
 }
 }  // namespace
@@ -90,9 +139,31 @@ bool TAquisicao::JaGravado(const TDadosIntake& d)
         return false;
     if (!LocalizaBico(CodigoDecimal(d.Bico, f)))
         return false;
-    const TConteudo c{Bombas->Campo(QStringLiteral("CodBico")).toString(), f.LeData(d.Data), d.Litros, d.Valor,
+    const TConteudo c{Bombas->Campo(QStringLiteral("CodBico")).toString(),
+                      f.LeData(d.Data),
+                      f.LeHora(d.Hora),
+                      d.Litros,
+                      d.Valor,
                       d.Encerrante};
-    return SequenciaDoMesmo(CnBralvex, d.Id, c) >= 0;
+    const QList<TLinha> linhas = LinhasDoId(CnBralvex, d.Id);
+    if (SequenciaDoMesmo(linhas, c, f) >= 0)
+        return true;
+    // Another station program may have changed the row since it was stored
+    // (a value corrected, a nozzle mapped anew). Its ID within the current or
+    // the sequence before, its date and its time still name this fueling;
+    // storing it again would store it twice, and taking it for a numbering
+    // restart would put every later fueling one sequence off.
+    const int atual = SequenciaAtual();
+    for (const TLinha& l : linhas) {
+        if ((l.Sequencia != atual && l.Sequencia != atual - 1) || !MesmoMomento(l, c, f))
+            continue;
+        Anota(QStringLiteral("Abastecimento ID %1 gravado na Sequencia %2 foi alterado depois da gravação: %3")
+                  .arg(d.Id)
+                  .arg(l.Sequencia)
+                  .arg(Diferencas(l, c).join(QStringLiteral(", "))));
+        return true;
+    }
+    return false;
 }
 
 void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QString& codBico,
@@ -110,33 +181,48 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
         // would be refused by the key instead of being moved on.
         const QDate dia = f.LeData(data);
 
-        // This ID already stored under the current sequence with other
-        // contents: the concentrator's numbering started again (its memory
-        // was reset). The sequence moves on as after ID 9999, in this
-        // transaction, so the new fueling is not refused as a duplicate. The
-        // same fueling twice is still refused; where the station database
-        // has no key on ID and sequence, by the check after the insert.
-        bool mesmo = false;
-        {
-            const TConteudo c{codBico, dia, litros, valor, encerranteFinal};
+        // This very fueling stored already: refused as the same fueling,
+        // which the intake's error path then finds stored. This ID stored
+        // under the current sequence with another fueling: the
+        // concentrator's numbering started again (its memory was reset). The
+        // sequence moves on as after ID 9999, in this transaction, so the new
+        // fueling is not refused as a duplicate. Not for a fueling that may
+        // be stored already, though: what holds its ID was not recognised as
+        // it, and moving the sequence on could store it twice.
+        const TConteudo c{codBico, dia, t, litros, valor, encerranteFinal};
+        const QList<TLinha> linhas = LinhasDoId(CnBralvex, id);
+        const int gravadoEm = SequenciaDoMesmo(linhas, c, f);
+        const bool mesmo = gravadoEm >= 0;
+        if (!mesmo && ExisteIdSequencia(id)) {
             const int atual = SequenciaAtual();
-            if (ExisteIdSequencia(id)) {
-                mesmo = SequenciaDoMesmo(CnBralvex, id, c, atual) >= 0;
-                if (!mesmo) {
-                    IncrementaSequencia();
-                    // After a 9999 that was never stored (dropped, quarantined)
-                    // this is the ordinary wrap.
-                    if (!SegueVirada_)
-                        RegistraErro(QStringLiteral("Numeração do concentrador reiniciada: o ID %1 já está gravado na "
-                                                    "Sequencia %2 com outro abastecimento; a sequência passa a %3")
-                                         .arg(id)
-                                         .arg(atual)
-                                         .arg(SequenciaAtual()));
-                }
+            if (EmConferencia()) {
+                QString outro;
+                for (const TLinha& l : linhas)
+                    if (l.Sequencia == atual)
+                        outro = QStringLiteral(" (bico %1, %2 %3)").arg(l.CodBico, f.FormataData(l.Data), l.Hora);
+                throw EErroDefinitivo(QStringLiteral("ID já gravado com outro abastecimento"),
+                                      QStringLiteral("O ID %1 já está gravado na Sequencia %2 com outro "
+                                                     "abastecimento%3; a sequência não foi avançada porque este "
+                                                     "abastecimento pode já ter sido gravado")
+                                          .arg(id)
+                                          .arg(atual)
+                                          .arg(outro));
             }
+            IncrementaSequencia();
+            // After a 9999 that was never stored (dropped, quarantined) this
+            // is the ordinary wrap.
+            if (!SegueVirada_)
+                RegistraErro(QStringLiteral("Numeração do concentrador reiniciada: o ID %1 já está gravado na "
+                                            "Sequencia %2 com outro abastecimento; a sequência passa a %3")
+                                 .arg(id)
+                                 .arg(atual)
+                                 .arg(SequenciaAtual()));
         }
 
-        for (;;) {
+        // No further than MaiorDeslocamentoHora, so that a fueling handed
+        // over again is always found where this search put it.
+        int movido = 0;
+        while (!mesmo) {
             MvAbast->Fecha();
             MvAbast->DefineSql(SqlMesmoSegundo);
             MvAbast->ParametroData(QStringLiteral("PData"), dia);
@@ -145,6 +231,11 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
             MvAbast->Abre();
             if (MvAbast->Vazio() || ExisteIdSequencia(id))
                 break;
+            if (++movido > MaiorDeslocamentoHora)
+                throw EErroDefinitivo(QStringLiteral("nenhum segundo livre no bico"),
+                                      QStringLiteral("O bico %1 já tem abastecimentos em cada segundo de %2 a %3 "
+                                                     "de %4")
+                                          .arg(codBico, hora, f.FormataHora(t), f.FormataData(dia)));
             // Past midnight the date stays: the fueling belongs to the day
             // the concentrator gave it.
             t = t.addSecs(1);
@@ -185,6 +276,11 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
             insere.ParametroInteiro(QStringLiteral("PSequencia"), sequencia);
             insere.ParametroReal(QStringLiteral("PEncerranteFinal"), encerranteFinal);
             try {
+                // Stored under an earlier sequence: nothing to insert.
+                if (mesmo && gravadoEm != sequencia)
+                    throw EErro(
+                        QStringLiteral("O abastecimento ID %1 já está gravado na Sequencia %2").arg(id).arg(gravadoEm),
+                        TNaturezaErro::Recusa, {}, 0);
                 insere.Executa();
                 if (mesmo)
                     throw EErro(
@@ -206,8 +302,13 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
         }
 
         linhaAtividade();
-        if (id == 9999)
+        // A 9999 out of the quarantine came round long ago: the numbering
+        // has wrapped since, and moving the sequence on again would put every
+        // later fueling one sequence off.
+        if (id == 9999 && !Reprocessando_)
             IncrementaSequencia();
+    } catch (const EErroDefinitivo& e) {
+        throw EErroDefinitivo(e.Causa(), QStringLiteral("Erro ao Gravar o Abastecimento") + e.Mensagem());
     } catch (const EErro& e) {
         throw EErro(QStringLiteral("Erro ao Gravar o Abastecimento") + e.Mensagem(), e);
     } catch (const std::exception& e) {

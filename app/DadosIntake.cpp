@@ -41,3 +41,14 @@ QString CodigoDecimal(const QString& hexa, const TFormatos& f)
         throw EErro(QStringLiteral("'$%1' is not a valid integer value").arg(hexa));
     return FormataMascara(QStringLiteral("000"), n, f);
 }
+
+void ConfereLegivel(const TDadosIntake& d, const TFormatos& f)
+{
+    try {
+        CodigoDecimal(d.Bico, f);
+        f.LeData(d.Data);
+        f.LeHora(d.Hora);
+    } catch (const EErro& e) {
+        throw EErroDefinitivo(QStringLiteral("dados do abastecimento ilegíveis"), e.Mensagem());
+    }
+}

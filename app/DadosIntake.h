@@ -2,6 +2,7 @@
 // What the intake reads out of a fueling record before the database has a
 // say: pure conversions, kept apart so they can be driven with any bytes a
 // damaged line or library might leave in the record.
+#include "Erro.h"
 #include "Formatos.h"
 #include "Registros.h"
 
@@ -26,3 +27,18 @@ bool IntakeIgnora(const TDadosIntake& d, const TFormatos& f);
 // database by the same number as three decimal digits. Raises EErro when the
 // code is not hexadecimal.
 QString CodigoDecimal(const QString& hexa, const TFormatos& f);
+
+// An error that trying again can never mend, so the fueling goes to the
+// quarantine at once; Causa() heads the reason written there.
+class EErroDefinitivo : public EErro {
+public:
+    EErroDefinitivo(QString causa, QString mensagem) : EErro(std::move(mensagem)), Causa_(std::move(causa)) {}
+    const QString& Causa() const noexcept { return Causa_; }
+
+private:
+    QString Causa_;
+};
+
+// Raises EErroDefinitivo when the nozzle code, the date or the time of the
+// record cannot be read: such a record reads no better a second time.
+void ConfereLegivel(const TDadosIntake& d, const TFormatos& f);

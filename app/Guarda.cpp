@@ -34,50 +34,44 @@ const QString ArquivoPendentes = QStringLiteral("PendentesZentroq");
 
 // Why storing a fueling failed, as far as keeping it goes. The same cause
 // has the same name, which is what "told once per cause" compares.
+enum class TTipoCausa {
+    Passageira,  // held and tried again until it passes, however long that is
+    Limitada,    // held and tried again for PrazoRecusa, then quarantined
+    Definitiva,  // quarantined at once
+};
 struct TCausa {
-    bool Passageira = false;
-    bool RecusaDoBanco = false;
+    TTipoCausa Tipo;
     QString Nome;
 };
 
 TCausa Classifica(const std::exception& e)
 {
+    if (const auto* definitivo = dynamic_cast<const EErroDefinitivo*>(&e))
+        return {TTipoCausa::Definitiva, definitivo->Causa()};
     const auto* erro = dynamic_cast<const EErro*>(&e);
     if (!erro)
-        return {true, false, QStringLiteral("falta de recursos do sistema")};
+        return {TTipoCausa::Passageira, QStringLiteral("falta de recursos do sistema")};
     switch (erro->Natureza()) {
     case TNaturezaErro::Inacessivel:
-        return {true, false, QStringLiteral("banco de dados inacessível")};
+        return {TTipoCausa::Passageira, QStringLiteral("banco de dados inacessível")};
     case TNaturezaErro::Bloqueio:
-        return {true, false, QStringLiteral("registro bloqueado por outro programa")};
+        return {TTipoCausa::Passageira, QStringLiteral("registro bloqueado por outro programa")};
     case TNaturezaErro::Recusa:
         if (TConexao::FalhaDeArmazenamento(*erro))
-            return {true, false, QStringLiteral("erro de entrada/saída no banco de dados")};
-        return {false, true, QStringLiteral("recusado pelo banco de dados")};
+            return {TTipoCausa::Passageira, QStringLiteral("erro de entrada/saída no banco de dados")};
+        return {TTipoCausa::Limitada, QStringLiteral("recusado pelo banco de dados")};
     case TNaturezaErro::Outra:
         break;
     }
-    switch (erro->ErroSistema()) {
-    case 0:
-        break;
-    case ENOSPC:
-    case EDQUOT:
-    case EIO:
-    case EROFS:
-    case EACCES:
-    case EPERM:
-    case ENFILE:
-    case EMFILE:
-    case ENOMEM:
-        return {
-            true, false,
-            QStringLiteral("erro ao gravar arquivo: ") + QString::fromLocal8Bit(std::strerror(erro->ErroSistema()))};
-    default:
-        break;
-    }
-    // A text of the record the program cannot read (a date, a time, a
-    // nozzle code): it will not read better a second time.
-    return {false, false, QStringLiteral("dados do abastecimento ilegíveis")};
+    // A file of the program's own (the day's activity log, the error log)
+    // that the system would not write: a full disk, a folder that vanished,
+    // a directory in the file's place, a stale network share. Whoever looks
+    // after the PC mends it, and the sale waits for that, not in quarantine.
+    if (erro->ErroSistema() != 0)
+        return {TTipoCausa::Passageira, QStringLiteral("erro ao gravar arquivo: ")
+                                            + QString::fromLocal8Bit(std::strerror(erro->ErroSistema()))};
+    // Nobody foresaw it: neither held for ever nor dropped at once.
+    return {TTipoCausa::Limitada, QStringLiteral("erro ao gravar o abastecimento")};
 }
 
 TEntradaDiario EntradaLida(const TEntradaDiario& original, const TAbastecimento& r)
@@ -335,6 +329,8 @@ TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
     } fim{*this};
 
     try {
+        if (!IntakeIgnora(d, Ambiente.Formatos))
+            ConfereLegivel(d, Ambiente.Formatos);
         if (AVerificar_.contains(e.Numero) && JaGravado(d)) {
             Anota(QStringLiteral("Abastecimento %1 já estava gravado: não será gravado de novo")
                       .arg(TQuarentena::Descreve(e)));
@@ -346,6 +342,8 @@ TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
         return TrataFalha(e, &d, x);
     }
     Passo("confirmado");
+    if (Recusas_.contains(e.Numero))
+        Anota(QStringLiteral("Abastecimento %1 gravado depois de recusado").arg(TQuarentena::Descreve(e)));
     if (!CausaRetencao_.isEmpty()) {
         Anota(QStringLiteral("Gravação de abastecimentos retomada (%1)").arg(CausaRetencao_));
         CausaRetencao_.clear();
@@ -372,7 +370,7 @@ TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TDad
         }
     };
 
-    if (causa.Passageira) {
+    if (causa.Tipo == TTipoCausa::Passageira) {
         // The commit may have reached the server before the failure did.
         AVerificar_.insert(e.Numero);
         if (CausaRetencao_ == causa.Nome) {
@@ -386,11 +384,21 @@ TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TDad
         return TDesfecho::Retido;
     }
 
-    const int recusas = ++Recusas_[e.Numero];
-    if (recusas == 1)
+    const QDateTime agora = Ambiente.Relogio->Agora();
+    TRecusas& recusas = Recusas_[e.Numero];
+    const bool primeira = recusas.Vezes++ == 0;
+    // A clock set back does not hold the fueling longer than the bound.
+    if (primeira || agora < recusas.Desde)
+        recusas.Desde = agora;
+    const qint64 duracao = recusas.Desde.secsTo(agora);
+    if (primeira)
         conta();
     else
         desfaz();
+    if (causa.Tipo == TTipoCausa::Definitiva) {
+        PoeEmQuarentena(e, causa.Nome + QStringLiteral(": ") + mensagem);
+        return TDesfecho::Concluido;
+    }
     // A row the key refuses may be this very fueling, stored already.
     bool gravado = false;
     try {
@@ -402,10 +410,17 @@ TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TDad
         ConcluiEntrada(e);
         return TDesfecho::Concluido;
     }
-    // A refusal is confirmed once, in the next cycle: a trigger may look at
-    // something another program is about to change.
-    if (causa.RecusaDoBanco && recusas < 2)
+    // A trigger may refuse while another program closes a shift: the
+    // fueling is tried again every cycle, and the ones behind it wait in
+    // their order, until the refusal has lasted too long to be that.
+    if (duracao < PrazoRecusa) {
+        if (primeira)
+            Anota(QStringLiteral("Abastecimento %1 retido no diário (%2): nova tentativa a cada ciclo; irá para a "
+                                 "quarentena se não for gravado em %3 minutos")
+                      .arg(TQuarentena::Descreve(e), causa.Nome)
+                      .arg(PrazoRecusa / 60));
         return TDesfecho::Retido;
+    }
     PoeEmQuarentena(e, causa.Nome + QStringLiteral(": ") + mensagem);
     return TDesfecho::Concluido;
 }

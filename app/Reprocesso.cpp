@@ -62,6 +62,7 @@ QString TAquisicao::ReprocessaEntrada(const TEntradaDiario& e, bool& jaGravado)
     EntradaAtual_ = numero;
     ComAtividade_.insert(numero);
     Retentativa_ = true;
+    Reprocessando_ = true;
     struct TFim {
         TAquisicao& A;
         bool UsaFid;
@@ -72,6 +73,7 @@ QString TAquisicao::ReprocessaEntrada(const TEntradaDiario& e, bool& jaGravado)
             A.EntradaAtual_.reset();
             A.ComAtividade_.remove(Numero);
             A.Retentativa_ = false;
+            A.Reprocessando_ = false;
         }
     } fim{*this, usaFid, numero};
 

@@ -306,3 +306,104 @@ TEST_F(Armazenamento, HoraIlegivelEErroDeGravacao)
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 0);
     EXPECT_TRUE(Atividade().isEmpty());
 }
+
+// A fueling handed over a second time against one whose ID, nozzle, date,
+// litres, value and totalizer are those of a stored row: the same fueling only
+// when the row's time is the record's or a later one the free-second search
+// could have moved it to.
+struct TCasoMesmaHora {
+    const char* Nome;
+    const char* Primeira;  // the stored one's time as the concentrator gave it
+    bool Ocupada;          // another fueling held that second, so the stored one moved on
+    const char* Segunda;
+    bool Mesmo;
+};
+
+void PrintTo(const TCasoMesmaHora& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
+
+class ArmazenamentoMesmaHora : public TesteAquisicao, public ::testing::WithParamInterface<TCasoMesmaHora> {
+protected:
+    // A concentrator that reports no totalizer, and a preset sale.
+    static TAbastecimento Venda(qint32 id, const char* hora)
+    {
+        return TConcentradorRoteiro::Abastecimento(Bico001, QStringLiteral("08/12/2023"), QString::fromLatin1(hora),
+                                                   10.0, 5.0, 50.0, id, 0.0);
+    }
+};
+
+TEST_P(ArmazenamentoMesmaHora, SoOMesmoMomentoEOMesmoAbastecimento)
+{
+    const TCasoMesmaHora& c = GetParam();
+    if (c.Ocupada)
+        Aquisicao->ProcessaAbastecimento(Registro(QStringLiteral("04"), QString::fromLatin1(c.Primeira), 40, 20.0));
+    Aquisicao->ProcessaAbastecimento(Venda(1, c.Primeira));
+    bool recusado = false;
+    try {
+        Aquisicao->ProcessaAbastecimento(Venda(1, c.Segunda));
+    } catch (const EErro&) {
+        recusado = true;
+    }
+    EXPECT_EQ(recusado, c.Mesmo) << Erros().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast where Id = 1")), c.Mesmo ? 1 : 2);
+    EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), c.Mesmo ? 0 : 1);
+    EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ArmazenamentoMesmaHora,
+                         ::testing::Values(TCasoMesmaHora{"MesmaHora", "10:00:00", false, "10:00:00", true},
+                                           TCasoMesmaHora{"HoraMovida", "10:00:00", true, "10:00:00", true},
+                                           TCasoMesmaHora{"GravadoNoLimite", "10:00:00", false, "09:50:00", true},
+                                           TCasoMesmaHora{"GravadoAlemDoLimite", "10:00:00", false, "09:49:59", false},
+                                           TCasoMesmaHora{"GravadoAntes", "10:00:00", false, "10:00:01", false},
+                                           TCasoMesmaHora{"HorasDepois", "10:00:00", false, "14:00:00", false},
+                                           TCasoMesmaHora{"MovidoParaAMeiaNoite", "23:59:59", true, "23:59:59", true}),
+                         [](const auto& info) { return std::string(info.param.Nome); });
+
+// The limit the cases above are written for.
+static_assert(TAquisicao::MaiorDeslocamentoHora == 600);
+
+// The free-second search moves a fueling no further than the "same fueling"
+// check looks for it.
+class ArmazenamentoSegundosOcupados : public TesteAquisicao, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ArmazenamentoSegundosOcupados, BuscaDoSegundoLivreParaNoLimite)
+{
+    const int ocupados = GetParam();
+    // Nozzle 001 has a fueling in each of the seconds from 10:00:00 on.
+    IniciaTransacao(*Aquisicao->CnBralvex);
+    TConsulta insere;
+    insere.DefineConexao(Aquisicao->CnBralvex);
+    insere.DefineSql(
+        QStringLiteral("insert into MvAbast (Data, Hora, CodBico, Id, Sequencia) values (:PData, :PHora, "
+                       "'001', :PId, 5)"));
+    for (int i = 0; i < ocupados; ++i) {
+        insere.ParametroData(QStringLiteral("PData"), QDate(2023, 12, 8));
+        insere.ParametroTexto(QStringLiteral("PHora"), QTime(10, 0).addSecs(i).toString(QStringLiteral("HH:mm:ss")));
+        insere.ParametroInteiro(QStringLiteral("PId"), 1000 + i);
+        insere.Executa();
+    }
+    ConfirmaTransacao(*Aquisicao->CnBralvex);
+
+    const bool cabe = ocupados <= TAquisicao::MaiorDeslocamentoHora;
+    bool recusado = false;
+    try {
+        Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), 1));
+    } catch (const EErro&) {
+        recusado = true;
+    }
+    EXPECT_EQ(recusado, !cabe);
+    const QList<QVariantList> esperado = {{1, QTime(10, 0).addSecs(ocupados).toString(QStringLiteral("HH:mm:ss"))}};
+    EXPECT_EQ(Banco->Linhas(QStringLiteral("select Id, Hora from MvAbast where Sequencia = 0")),
+              cabe ? esperado : QList<QVariantList>{});
+    EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ArmazenamentoSegundosOcupados,
+                         ::testing::Values(TAquisicao::MaiorDeslocamentoHora, TAquisicao::MaiorDeslocamentoHora + 1),
+                         [](const auto& info) {
+                             return info.param > TAquisicao::MaiorDeslocamentoHora ? std::string("AlemDoLimite")
+                                                                                   : std::string("NoLimite");
+                         });

@@ -44,15 +44,16 @@ class Guarda : public TesteAquisicao {
 protected:
     // A fueling on nozzle 001 (concentrator code 04) that the concentrator
     // also keeps by its ID.
-    TAbastecimento Guarda_(qint32 id, const QString& hora, double litros = 10.0)
+    TAbastecimento Guarda_(qint32 id, const QString& hora, double litros = 10.0, double encerrante = 1000.0)
     {
-        const TAbastecimento r = Registro(QStringLiteral("04"), hora, id, litros);
+        const TAbastecimento r = TConcentradorRoteiro::Abastecimento(QStringLiteral("04"), QStringLiteral("08/12/2023"),
+                                                                     hora, litros, 5.0, litros * 5.0, id, encerrante);
         Conc->PorId[id] = r;
         return r;
     }
-    TAbastecimento Entrega(qint32 id, const QString& hora, double litros = 10.0)
+    TAbastecimento Entrega(qint32 id, const QString& hora, double litros = 10.0, double encerrante = 1000.0)
     {
-        const TAbastecimento r = Guarda_(id, hora, litros);
+        const TAbastecimento r = Guarda_(id, hora, litros, encerrante);
         Conc->Fila << r;
         return r;
     }
@@ -285,6 +286,58 @@ TEST_P(GuardaLacunaSemDiario, IdsQueFaltamSaoRelidosQuandoODiarioVolta)
 INSTANTIATE_TEST_SUITE_P(Casos, GuardaLacunaSemDiario, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "ComQueda" : "SemQueda"); });
 
+// The day's activity log made unwritable in ways other than a full disk.
+struct TCasoArquivo {
+    const char* Nome;
+    const char* Erro;  // strerror's text
+    bool Diretorio;    // a directory in the file's place; otherwise the file's folder vanished
+};
+
+void PrintTo(const TCasoArquivo& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
+
+class GuardaArquivo : public Guarda, public ::testing::WithParamInterface<TCasoArquivo> {};
+
+TEST_P(GuardaArquivo, ErroNoArquivoDoProgramaRetemComUmDialogo)
+{
+    const QString log = Aquisicao->Logs().ArquivoLogDoDia();
+    if (GetParam().Diretorio)
+        ASSERT_TRUE(QDir().mkdir(log));
+    else
+        ASSERT_TRUE(QFile::link(QDir(Pasta.path()).filePath(QStringLiteral("sumiu/LogZentroq")), log));
+    Entrega(1, QStringLiteral("10:00:00"));
+    Entrega(2, QStringLiteral("10:01:00"));
+    Ciclos(4);
+
+    EXPECT_TRUE(Guardados().isEmpty());
+    EXPECT_TRUE(Quarentena().isEmpty());
+    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1) << "nothing new while one is kept";
+    EXPECT_EQ(Dialogos.Mostrados.size(), 1);
+    EXPECT_EQ(
+        Contem(
+            Erros(),
+            QStringLiteral("retido no diário (erro ao gravar arquivo: %1)").arg(QString::fromLatin1(GetParam().Erro))),
+        1)
+        << Junta(Erros()).toStdString();
+
+    if (GetParam().Diretorio)
+        ASSERT_TRUE(QDir(log).removeRecursively());
+    else
+        ASSERT_TRUE(QFile::remove(log));
+    Ciclos(2);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0)}));
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Gravação de abastecimentos retomada")), 1);
+    EXPECT_EQ(Dialogos.Mostrados.size(), 1);
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, GuardaArquivo,
+                         ::testing::Values(TCasoArquivo{"DiretorioNoLugar", "Is a directory", true},
+                                           TCasoArquivo{"PastaSumiu", "No such file or directory", false}),
+                         [](const auto& info) { return std::string(info.param.Nome); });
+
 // Another program's connection holding a row the intake needs.
 class GuardaBloqueio : public Guarda {
 protected:
@@ -390,7 +443,14 @@ TEST_F(GuardaRecusa, RecusaPermanenteVaiParaQuarentenaSemSegurarOProximo)
     Entrega(6, QStringLiteral("10:01:00"));
     Ciclos(1);
     EXPECT_EQ(Dialogos.Mostrados.size(), 1);
-    Ciclos(1);  // the confirming retry: quarantined
+    // Tried again every cycle for as long as a passing refusal may last,
+    // with the ones behind it waiting.
+    Relogio.Avanca(TAquisicao::PrazoRecusa - 1);
+    Ciclos(1);
+    EXPECT_TRUE(Quarentena().isEmpty());
+    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);
+    Relogio.Avanca(1);
+    Ciclos(1);  // quarantined
     EXPECT_EQ(Dialogos.Mostrados.size(), 1);
     Ciclos(1);
     EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(6, 0)}));
@@ -408,6 +468,52 @@ TEST_F(GuardaRecusa, RecusaPermanenteVaiParaQuarentenaSemSegurarOProximo)
                                            "Motivo: recusado pelo banco de dados")),
               1)
         << Junta(erros).toStdString();
+    EXPECT_EQ(LinhasAtividade(5), 1);
+}
+
+// A rule of another station program: no fueling is stored while a shift is
+// being closed.
+class GuardaTurno : public Guarda {
+protected:
+    QString SqlInicial() const override
+    {
+        return QStringLiteral(
+            "CREATE TABLE FechamentoTurno (Caixa INTEGER);\n"
+            "CREATE EXCEPTION E_TURNO 'Turno em fechamento';\n"
+            "SET TERM ^ ;\n"
+            "CREATE TRIGGER T_TURNO FOR MvAbast BEFORE INSERT AS BEGIN\n"
+            "  IF (EXISTS(SELECT 1 FROM FechamentoTurno)) THEN EXCEPTION E_TURNO;\n"
+            "END^\n"
+            "SET TERM ; ^\n");
+    }
+};
+
+TEST_F(GuardaTurno, RecusaDeUmMinutoEsperaEGravaNaOrdem)
+{
+    Banco->Executa(QStringLiteral("insert into FechamentoTurno values (1)"));
+    Entrega(5, QStringLiteral("10:00:00"));
+    Entrega(6, QStringLiteral("10:01:00"));
+    for (int i = 0; i < 4; ++i) {
+        Ciclos(1);
+        Relogio.Avanca(20);
+    }
+    EXPECT_TRUE(Guardados().isEmpty());
+    EXPECT_TRUE(Quarentena().isEmpty());
+    EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);
+
+    Banco->Executa(QStringLiteral("delete from FechamentoTurno"));
+    Ciclos(2);
+    EXPECT_EQ(Banco->Linhas(QStringLiteral("select Id, Sequencia from MvAbast order by Hora")),
+              (QList<QVariantList>{Linha(5, 0), Linha(6, 0)}));
+    EXPECT_TRUE(Quarentena().isEmpty());
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+    EXPECT_EQ(Dialogos.Mostrados.size(), 1);
+    const QStringList erros = Erros();
+    EXPECT_EQ(Contem(erros, QStringLiteral("Turno em fechamento")), 2) << Junta(erros).toStdString();
+    EXPECT_EQ(Contem(erros, QStringLiteral("ID 5, bico 04, 10.000 litros, valor 50.00 retido no diário (recusado "
+                                           "pelo banco de dados)")),
+              1);
+    EXPECT_EQ(Contem(erros, QStringLiteral("ID 5, bico 04, 10.000 litros, valor 50.00 gravado depois de recusado")), 1);
     EXPECT_EQ(LinhasAtividade(5), 1);
 }
 
@@ -431,14 +537,29 @@ TEST_F(Guarda, DataIlegivelVaiParaQuarentenaNoPrimeiroCiclo)
 
 // ---- Numbering ----
 
-TEST_F(Guarda, NumeracaoReiniciadaAvancaASequencia)
+struct TCasoReinicio {
+    const char* Nome;
+    double Litros[2];   // of IDs 1 and 2 after the restart; before it 10 litres each
+    double Encerrante;  // 0: a concentrator that reports no totalizer
+    const char* Horas[2];
+};
+
+void PrintTo(const TCasoReinicio& c, std::ostream* os)
 {
-    Entrega(1, QStringLiteral("10:00:00"));
-    Entrega(2, QStringLiteral("10:01:00"));
+    *os << c.Nome;
+}
+
+class GuardaReinicio : public Guarda, public ::testing::WithParamInterface<TCasoReinicio> {};
+
+TEST_P(GuardaReinicio, NumeracaoReiniciadaAvancaASequencia)
+{
+    const TCasoReinicio& c = GetParam();
+    Entrega(1, QStringLiteral("10:00:00"), 10.0, c.Encerrante);
+    Entrega(2, QStringLiteral("10:01:00"), 10.0, c.Encerrante);
     Ciclos(2);
     // The concentrator's memory was reset: its IDs start at 1 again.
-    Entrega(1, QStringLiteral("11:00:00"), 12.0);
-    Entrega(2, QStringLiteral("11:01:00"), 13.0);
+    Entrega(1, QString::fromLatin1(c.Horas[0]), c.Litros[0], c.Encerrante);
+    Entrega(2, QString::fromLatin1(c.Horas[1]), c.Litros[1], c.Encerrante);
     Ciclos(2);
     EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(2, 0), Linha(1, 1), Linha(2, 1)}))
         << Junta(Erros()).toStdString();
@@ -449,7 +570,15 @@ TEST_F(Guarda, NumeracaoReiniciadaAvancaASequencia)
         << Junta(Erros()).toStdString();
     EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
     EXPECT_TRUE(Quarentena().isEmpty());
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, GuardaReinicio,
+    ::testing::Values(TCasoReinicio{"OutroVolume", {12.0, 13.0}, 1000.0, {"11:00:00", "11:01:00"}},
+                      // The same preset sale hours later: only the time tells it from the stored one.
+                      TCasoReinicio{"MesmoVolumeSemEncerrante", {10.0, 10.0}, 0.0, {"14:00:00", "14:01:00"}}),
+    [](const auto& info) { return std::string(info.param.Nome); });
 
 struct TCasoRepetido {
     const char* Nome;
@@ -501,6 +630,119 @@ INSTANTIATE_TEST_SUITE_P(Casos, GuardaRepetido,
                                            TCasoRepetido{"HoraMovida", true, false, false},
                                            TCasoRepetido{"SemChaveHoraLivre", true, true, true}),
                          [](const auto& info) { return std::string(info.param.Nome); });
+
+TEST_F(Guarda, Id9999EntregueDeNovoDepoisDoReinicioNaoEGravadoDuasVezes)
+{
+    Entrega(9999, QStringLiteral("10:00:00"));
+    Ciclos(1);
+    ASSERT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 1);
+    // The library's memory of what it delivered ends with the program: the
+    // head it had not yet acknowledged comes again.
+    Reinicia();
+    Entrega(9999, QStringLiteral("10:00:00"));
+    Entrega(1, QStringLiteral("10:01:00"));
+    Ciclos(3);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(9999, 0), Linha(1, 1)})) << Junta(Erros()).toStdString();
+    EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 1);
+    EXPECT_TRUE(Quarentena().isEmpty());
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+}
+
+// ---- A stored row changed before its entry is looked at again ----
+
+struct TCasoAlterado {
+    const char* Nome;
+    qint32 Id;                      // the fueling stored just before the crash; the next one is Id % 9999 + 1
+    QStringList Sql;                // what another station program changed meanwhile
+    const char* Diferenca;          // as the error log names it
+    QList<QVariantList> Esperados;  // Id, Sequencia
+};
+
+void PrintTo(const TCasoAlterado& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
+
+class GuardaAlterado : public Guarda, public ::testing::WithParamInterface<TCasoAlterado> {};
+
+TEST_P(GuardaAlterado, LinhaAlteradaPorOutroProgramaNaoEGravadaDeNovo)
+{
+    const TCasoAlterado& c = GetParam();
+    Entrega(c.Id, QStringLiteral("10:00:00"));
+    // Committed, and the program dies before the journal hears of it.
+    AoPasso = [](const char* p) {
+        if (QLatin1String(p) == QLatin1String("confirmado"))
+            throw TQueda{};
+    };
+    EXPECT_THROW(Ciclos(1), TQueda);
+    AoPasso = nullptr;
+    for (const QString& sql : c.Sql) Banco->Executa(sql);
+
+    Reinicia();
+    Entrega(c.Id % 9999 + 1, QStringLiteral("10:01:00"));
+    Ciclos(3);
+    EXPECT_EQ(Guardados(), c.Esperados) << Junta(Erros()).toStdString();
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Abastecimento ID %1 gravado na Sequencia 0 foi alterado depois da "
+                                             "gravação: %2")
+                                  .arg(c.Id)
+                                  .arg(QString::fromUtf8(c.Diferenca))),
+              1)
+        << Junta(Erros()).toStdString();
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Numeração do concentrador reiniciada")), 0);
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+    EXPECT_TRUE(Quarentena().isEmpty());
+    EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, GuardaAlterado,
+    ::testing::Values(TCasoAlterado{"ValorCorrigido",
+                                    1,
+                                    {QStringLiteral("update MvAbast set Valor = 55 where Id = 1")},
+                                    "Valor (gravado 55.00, do concentrador 50.00)",
+                                    {Linha(1, 0), Linha(2, 0)}},
+                      TCasoAlterado{"BicoRemapeado",
+                                    1,
+                                    {QStringLiteral("update Bombas set CodConcentrador = '099' where CodBico = '001'"),
+                                     QStringLiteral("update Bombas set CodConcentrador = '004' where CodBico = '002'")},
+                                    "CodBico (gravado 001, do concentrador 002)",
+                                    {Linha(1, 0), Linha(2, 0)}},
+                      // The sequence moved on in the same transaction as the row.
+                      TCasoAlterado{"Id9999ComEncerranteCorrigido",
+                                    9999,
+                                    {QStringLiteral("update MvAbast set EncerranteFinal = 1000.5 where Id = 9999")},
+                                    "EncerranteFinal (gravado 1000.500, do concentrador 1000.000)",
+                                    {Linha(9999, 0), Linha(1, 1)}}),
+    [](const auto& info) { return std::string(info.param.Nome); });
+
+TEST_F(Guarda, ConferidoComOIdOcupadoPorOutroVaiParaQuarentenaSemAvancarASequencia)
+{
+    // Stored before the concentrator's memory was reset.
+    Entrega(1, QStringLiteral("08:00:00"), 20.0);
+    Ciclos(1);
+    // The first fueling after the reset; the program dies before its
+    // transaction ends, so that nothing tells whether it was stored.
+    Entrega(1, QStringLiteral("10:00:00"));
+    AoPasso = [](const char* p) {
+        if (QLatin1String(p) == QLatin1String("gravado"))
+            throw TQueda{};
+    };
+    EXPECT_THROW(Ciclos(1), TQueda);
+    AoPasso = nullptr;
+
+    Reinicia();
+    Ciclos(2);
+    EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0)})) << Junta(Erros()).toStdString();
+    EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 0);
+    const QStringList q = Quarentena();
+    ASSERT_EQ(q.size(), 1) << Junta(Erros()).toStdString();
+    EXPECT_TRUE(q[0].contains(QStringLiteral("| ID 1 | Bico 04 | Data 08/12/2023 | Hora 10:00:00 | Litros 10.000")))
+        << q[0].toStdString();
+    EXPECT_TRUE(q[0].contains(QStringLiteral("Motivo: ID já gravado com outro abastecimento: "))) << q[0].toStdString();
+    EXPECT_TRUE(q[0].contains(QStringLiteral("Sequencia 0 com outro abastecimento (bico 001, 08/12/2023 08:00:00)")))
+        << q[0].toStdString();
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+}
 
 // ---- Reconciliation by ID ----
 
@@ -668,6 +910,8 @@ TEST_P(GuardaNoveMil, IdDepoisDe9999NaoGravadoAvancaASequenciaSemFalarEmReinicio
     Entrega(9998, QStringLiteral("10:00:00"));
     Entrega(9999, QStringLiteral("10:01:00"), GetParam());
     Entrega(1, QStringLiteral("10:02:00"), 12.0);
+    Ciclos(3);
+    Relogio.Avanca(TAquisicao::PrazoRecusa);
     Ciclos(5);
     EXPECT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(9998, 0), Linha(1, 1)}))
         << Junta(Erros()).toStdString();

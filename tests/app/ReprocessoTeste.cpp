@@ -50,8 +50,12 @@ protected:
     // empty: every refusal confirmed and quarantined.
     void Colhe()
     {
-        for (int i = 0; i < 20 && (!Conc->Fila.isEmpty() || !Aquisicao->Diario().Vazio()); ++i)
+        for (int i = 0; i < 20 && (!Conc->Fila.isEmpty() || !Aquisicao->Diario().Vazio()); ++i) {
             Aquisicao->LeConcentradorTimer();
+            // A refusal is quarantined once it has outlasted a passing one.
+            if (!Aquisicao->Diario().Vazio())
+                Relogio.Avanca(TAquisicao::PrazoRecusa);
+        }
         ASSERT_TRUE(Aquisicao->Diario().Vazio());
     }
     // The integrator's mend, with the program stopped.
@@ -257,6 +261,27 @@ TEST_F(Reprocesso, IdJaUsadoPorOutroNaSequenciaFicaSemMudarASequencia)
     ASSERT_EQ(Quarentena().size(), 1);
     EXPECT_TRUE(Quarentena()[0].contains(QStringLiteral("Motivo: o ID 1 já está gravado na Sequencia 0 com outro")))
         << Quarentena()[0].toStdString();
+}
+
+// A 9999 out of the quarantine was handed over before the numbering wrapped:
+// storing it now must not move the sequence on a second time.
+TEST_F(Reprocesso, Id9999DaQuarentenaNaoAvancaASequencia)
+{
+    Entrega(1, QStringLiteral("05"), QStringLiteral("08:00:00"));
+    Colhe();
+    Entrega(9999, QStringLiteral("04"), QStringLiteral("10:00:00"));
+    Entrega(1, QStringLiteral("05"), QStringLiteral("10:01:00"), 20.0);
+    Colhe();
+    ASSERT_EQ(Guardados(), (QList<QVariantList>{Linha(1, 0), Linha(1, 1)}));
+    ASSERT_EQ(Quarentena().size(), 1);
+    TiraRegraDoBico();
+
+    const TAquisicao::TReprocesso r = Aquisicao->ReprocessaQuarentena();
+    EXPECT_EQ(r.Gravados, 1);
+    EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 1);
+    Entrega(2, QStringLiteral("05"), QStringLiteral("10:02:00"));
+    Colhe();
+    EXPECT_TRUE(Guardados().contains(Linha(2, 1))) << Erros().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(Reprocesso, PastaDeDadosEmUsoRecusaNomeandoQuemUsa)
