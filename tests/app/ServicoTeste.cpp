@@ -185,12 +185,12 @@ protected:
     static QString EsteProcesso()
     {
         std::ifstream f("/proc/self/cmdline");
-        std::string programa;
-        std::getline(f, programa, '\0');
+        QStringList argumentos;
+        for (std::string a; std::getline(f, a, '\0');) argumentos << QString::fromStdString(a);
         const passwd* eu = ::getpwuid(::getuid());
         return QStringLiteral("enviado pelo processo %1 (usuário %2): %3")
             .arg(QString::number(::getpid()), eu ? QString::fromUtf8(eu->pw_name) : QString::number(::getuid()),
-                 QString::fromStdString(programa));
+                 argumentos.join(QChar(' ')));
     }
 
     QTemporaryDir Caixa;
