@@ -7,6 +7,7 @@
 #include "DialogosServico.h"
 #include "Opcoes.h"
 #include "Formatos.h"
+#include "PedidoParada.h"
 #include "Relogio.h"
 #include "Saida.h"
 
@@ -62,13 +63,15 @@ public:
         }
     }
 
+    // Every stop request read is said, a second one too.
     void Consome()
     {
-        signalfd_siginfo info;
-        while (::read(Fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) Pedido_ = true;
+        if (LePedidosParada(Fd, Registra) > 0)
+            Pedido_ = true;
     }
 
     int Fd;
+    std::function<void(const QString&)> Registra;
 
 private:
     bool Pedido_ = false;
@@ -112,6 +115,17 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
                 nucleo->RegistraErro(linha);
         },
         [&fim] { return fim.Pedido(); });
+    // Who asked for the stop, in the journal and in the error log.
+    fim.Registra = [&nucleo](const QString& pedido) {
+        const QString linha = QStringLiteral("[serviço] ") + pedido;
+        std::fprintf(stderr, "%s\n", linha.toUtf8().constData());
+        std::fflush(stderr);
+        try {
+            if (nucleo)
+                nucleo->RegistraErro(linha);
+        } catch (const std::exception&) {
+        }
+    };
 
     TAmbiente ambiente;
     ambiente.Formatos = TFormatos::DoSistema();
@@ -160,6 +174,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     aquisicao.Inicia();
     if (aquisicao.FimSolicitado()) {
         aquisicao.Encerra();
+        fim.Consome();
         const TSaida saida = aquisicao.Saida();
         if (saida != TSaida::Ok)
             std::fprintf(stderr, "zentroq: a inicialização falhou (status %d); o motivo está em %s\n",
@@ -200,5 +215,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     const int status = fim.Pedido() ? CodigoSaida(TSaida::Ok) : app.exec();
     Notifica(QStringLiteral("STOPPING=1"));
     aquisicao.Encerra();
+    // A stop asked for again while closing is said too.
+    fim.Consome();
     return status;
 }

@@ -9,6 +9,7 @@
 #include "Formatos.h"
 #include "MenuPrin.h"
 #include "Opcoes.h"
+#include "PedidoParada.h"
 #include "Relogio.h"
 #include "Reprocessamento.h"
 #include "Saida.h"
@@ -53,6 +54,17 @@ int BloqueiaSinais()
     return ::signalfd(-1, &s, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
+int RegistraPedidosParada(TMenuPrin& janela, int fd)
+{
+    return LePedidosParada(fd, [&janela](const QString& linha) {
+        try {
+            janela.RegistraErro(linha);
+        } catch (const std::exception&) {
+            std::fprintf(stderr, "zentroq: %s\n", linha.toUtf8().constData());
+        }
+    });
+}
+
 // A desktop logout or a service stop ends the program the way "&Sair" does,
 // so the serial port is closed cleanly.
 void InstalaSinais(TMenuPrin& janela, int fd)
@@ -60,11 +72,12 @@ void InstalaSinais(TMenuPrin& janela, int fd)
     if (fd < 0)
         return;
     auto* aviso = new QSocketNotifier(fd, QSocketNotifier::Read, &janela);
-    QObject::connect(aviso, &QSocketNotifier::activated, &janela, [&janela, aviso, fd] {
-        signalfd_siginfo info;
-        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        }
-        aviso->setEnabled(false);
+    auto fechando = std::make_shared<bool>(false);
+    QObject::connect(aviso, &QSocketNotifier::activated, &janela, [&janela, fd, fechando] {
+        // Every request is said, a second one too; the window closes once.
+        if (RegistraPedidosParada(janela, fd) == 0 || *fechando)
+            return;
+        *fechando = true;
         // A modal dialog waiting for an answer nobody will give must not
         // keep the program from ending: each one is closed as if cancelled.
         for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i) QApplication::activeModalWidget()->close();
@@ -169,10 +182,14 @@ int main(int argc, char** argv)
         // Let the posted close request run the close handler before leaving.
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
+        RegistraPedidosParada(janela, sinais);
         return CodigoSaida(janela.Aquisicao().Saida());
     }
     // Starts minimised: in the tray only, or on the task bar without a tray.
     if (!ambiente.UsaBandeja)
         janela.showMinimized();
-    return app.exec();
+    const int status = app.exec();
+    // A stop asked for again while closing is said too.
+    RegistraPedidosParada(janela, sinais);
+    return status;
 }

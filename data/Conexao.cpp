@@ -660,13 +660,16 @@ void Liga(TDescritor& entrada, const QVariantList& valores)
             const QByteArray bytes = Win1252::Codifica(texto, Bytes);
             if (bytes.size() > 32765)
                 throw EErro(QStringLiteral("Texto longo demais no parâmetro %1").arg(i + 1));
-            QByteArray variavel(2 + bytes.size(), Qt::Uninitialized);
+            // The client copies sqllen + 2 bytes whatever the count says, and
+            // sqllen is at least 1: an empty text still needs a 3-byte buffer.
+            const qsizetype declarado = std::max<qsizetype>(bytes.size(), 1);
+            QByteArray variavel(2 + declarado, '\0');
             const ISC_SHORT n = ISC_SHORT(bytes.size());
             std::memcpy(variavel.data(), &n, 2);
             std::memcpy(variavel.data() + 2, bytes.constData(), size_t(bytes.size()));
             v.sqltype = SQL_VARYING | 1;
             v.sqlsubtype = 0;
-            v.sqllen = ISC_SHORT(std::max<qsizetype>(bytes.size(), 1));
+            v.sqllen = ISC_SHORT(declarado);
             dado(variavel.constData(), int(variavel.size()));
             break;
         }

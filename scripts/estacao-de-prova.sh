@@ -30,8 +30,8 @@ trap 'echo "FALHA [$nome]: linha $LINENO: $BASH_COMMAND" >&2' ERR
 prova_encerra() {
   local rc=$?
   trap - EXIT INT TERM
-  [ -n "$prog_pid" ] && kill -KILL "$prog_pid" 2>/dev/null || true
-  [ -n "$sim_pid" ] && kill -KILL "$sim_pid" 2>/dev/null || true
+  [ -n "$prog_pid" ] && sinaliza KILL "$prog_pid" || true
+  [ -n "$sim_pid" ] && sinaliza KILL "$sim_pid" || true
   [ -n "$sim_pid" ] && wait "$sim_pid" 2>/dev/null || true
   local c
   for c in "${ao_sair[@]}"; do eval "$c" || true; done
@@ -130,7 +130,7 @@ prova_servidor_inicia() {
   srv_pid=$!
   local fim=$((SECONDS + SERVIDOR_INICIO_S))
   until (exec 3<>"/dev/tcp/127.0.0.1/$porta") 2>/dev/null; do
-    kill -0 "$srv_pid" 2>/dev/null || { cat "$caixa/servidor.saida" >&2; falha "o servidor terminou ao iniciar"; }
+    processo_nosso "$srv_pid" || { cat "$caixa/servidor.saida" >&2; falha "o servidor terminou ao iniciar"; }
     [ $SECONDS -lt $fim ] || falha "o servidor não atendeu na porta $porta em ${SERVIDOR_INICIO_S}s (aumente SERVIDOR_INICIO_S)"
     sleep 0.1
   done
@@ -139,7 +139,7 @@ prova_servidor_inicia() {
 # Killed, as a crash or a pulled cable leaves it: no goodbye to its clients.
 prova_servidor_para() {
   [ -n "$srv_pid" ] || return 0
-  kill -KILL "$srv_pid" 2>/dev/null || true
+  sinaliza KILL "$srv_pid" || true
   wait "$srv_pid" 2>/dev/null || true
   srv_pid=""
 }
@@ -198,7 +198,7 @@ prova_programa() {   # POLLING_MS
 }
 
 prova_vivo() {
-  kill -0 "$prog_pid" 2>/dev/null && return 0
+  processo_nosso "$prog_pid" && return 0
   local rc=0
   wait "$prog_pid" || rc=$?
   prog_pid=""
@@ -218,6 +218,13 @@ prova_para_programa() {
   prog_pid=""
   local ms=$parada_ms
   [ "$parada_rc" -eq 0 ] || { tail -40 "$caixa/zentroq.saida" >&2; falha "o programa terminou com status $parada_rc depois do SIGTERM"; }
+  # Every stop is explained: the error log's last stop line names this shell
+  # (kill is a builtin: the signal comes from the shell itself).
+  local erros ultima
+  erros="$(prova_arquivos LogErroConcentrador | head -1)"
+  ultima="$( { [ -n "$erros" ] && tr -d '\r' < "$erros" | grep 'Parada pedida: ' | tail -1; } || true)"
+  [[ "$ultima" == *"Parada pedida: SIGTERM enviado pelo processo $BASHPID "* ]] \
+    || falha "o log de erros não diz quem pediu a parada (processo $BASHPID); última linha de parada: '${ultima}'"
   para_processo "$sim_pid" "o emulador" "$caixa/pilhas-emulador.txt"
   sim_pid=""
   [ "$parada_rc" -eq 0 ] || { tail -20 "$caixa/emulador.saida" >&2; falha "o emulador terminou com status $parada_rc depois do SIGTERM"; }

@@ -36,6 +36,22 @@ falha() { echo "FALHA [${nome:-$(basename "$0")}]: $*" >&2; exit 1; }
 
 agora_ms() { date +%s%3N; }
 
+# Whether PID is still a running child of this shell. bash collects its
+# children by itself, so the PID of one that ended may already belong to any
+# other process: only a PID checked here is ever signalled (sinaliza).
+processo_nosso() {   # PID
+  local stat
+  [[ "${1:-}" =~ ^[1-9][0-9]*$ ]] || return 1
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+  stat="${stat##*) }"   # past the name, which may hold anything: STATE PPID ...
+  local estado="${stat%% *}" resto="${stat#* }"
+  local pai="${resto%% *}"
+  [ "$estado" != Z ] && { [ "$pai" = "$$" ] || [ "$pai" = "$BASHPID" ]; }
+}
+sinaliza() {   # SINAL PID: the signal, only to a running child of this shell
+  processo_nosso "$2" && kill "-$1" "$2" 2>/dev/null
+}
+
 # Waits until the command given holds, at most the named limit.
 espera() {   # LIMITE_NOME "what is awaited" COMMAND [args...]
   local limite="$1" oque="$2"; shift 2
@@ -58,7 +74,7 @@ lanca_emulador() {   # EMULADOR PORTA SAIDA [its other arguments...]
 }
 _porta_pronta() {
   [ -L "$1" ] && return 0
-  if ! kill -0 "$sim_pid" 2>/dev/null; then
+  if ! processo_nosso "$sim_pid"; then
     cat "$_emulador_saida" >&2
     falha "o emulador terminou antes de abrir a porta"
   fi
@@ -73,7 +89,7 @@ comanda_emulador() {   # CONTROLE LINHAS
   _sinais=$((_sinais + 1))
   local sinal="$controle.sinal$_sinais"
   # A FIFO with nobody reading would block the write for ever.
-  kill -0 "$sim_pid" 2>/dev/null || falha "o emulador não está rodando (comando: $linhas)"
+  processo_nosso "$sim_pid" || falha "o emulador não está rodando (comando: $linhas)"
   printf '%s\nsinal %s\n' "$linhas" "$sinal" > "$controle"
   espera LIMITE_COMANDO_S "o emulador executar \"$linhas\"" test -e "$sinal"
   rm -f "$sinal"
@@ -109,11 +125,11 @@ para_processo() {   # PID QUEM PILHAS
   local inicio
   inicio="$(agora_ms)"
   local fim=$((inicio + LIMITE_FIM_S * 1000))
-  kill -TERM "$pid" 2>/dev/null || true
-  while kill -0 "$pid" 2>/dev/null; do
+  sinaliza TERM "$pid" || true
+  while processo_nosso "$pid"; do
     if [ "$(agora_ms)" -ge "$fim" ]; then
       mostra_pilhas "$pid" "$quem" "$pilhas"
-      kill -KILL "$pid" 2>/dev/null || true
+      sinaliza KILL "$pid" || true
       wait "$pid" 2>/dev/null || true
       falha "$quem não terminou ${LIMITE_FIM_S}s depois do SIGTERM (aumente LIMITE_FIM_S)"
     fi

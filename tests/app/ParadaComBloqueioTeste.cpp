@@ -7,6 +7,7 @@
 #include "Emulador.h"
 #include "Erro.h"
 #include "Servidor.h"
+#include "SinalProprio.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -97,15 +98,22 @@ TEST(ParadaComBloqueio, SigtermDuranteUmBloqueioEncerraDentroDaEsperaMaisUmSegun
 
     QElapsedTimer parada;
     parada.start();
-    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(SinalizaProprio(p, SIGTERM)) << "the program is not running";
+    const pid_t pid = pid_t(p.processId());
     const bool terminou = p.waitForFinished((TConexao::EsperaBloqueioPadraoS + 5) * 1000);
     // A program that does not end shows where it stands before it is killed.
-    EXPECT_TRUE(terminou) << (terminou ? std::string() : lancador::Pilhas(pid_t(p.processId())));
+    EXPECT_TRUE(terminou) << (terminou ? std::string() : lancador::Pilhas(pid));
     if (!terminou)
         p.kill();
     EXPECT_LT(parada.elapsed(), (TConexao::EsperaBloqueioPadraoS + 1) * 1000 + 500);
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     p.waitForFinished(5000);
+    // The window says who asked it to stop: this test process.
+    QFile log(erros);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        QString::fromUtf8(log.readAll())
+            .contains(QStringLiteral("Parada pedida: SIGTERM enviado pelo processo %1 (usuário ").arg(::getpid())));
     outro.Cancela();
 }
 

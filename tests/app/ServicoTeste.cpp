@@ -3,6 +3,7 @@
 // database, and a notify socket of the test's own standing in for systemd.
 #include "BancoTeste.h"
 #include "Emulador.h"
+#include "SinalProprio.h"
 #include "TravaPorta.h"
 
 #include <QDeadlineTimer>
@@ -19,7 +20,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <fstream>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -125,7 +128,7 @@ protected:
     {
         Programa.setProcessEnvironment(ambiente);
         Programa.setWorkingDirectory(Pasta("atual"));
-        Programa.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        Programa.setProcessChannelMode(Canais);
         Programa.start(Pasta("programa/zentroq"), argumentos);
         ASSERT_TRUE(Programa.waitForStarted(5000));
     }
@@ -162,9 +165,38 @@ protected:
         return true;
     }
 
+    // Only to the program this test started, while it runs.
+    void Sinaliza(int sinal) { ASSERT_TRUE(SinalizaProprio(Programa, sinal)) << "the program is not running"; }
+    // The error log's stop lines, and what each must say of this test
+    // process as the sender: its PID, its user and its command line.
+    QStringList LinhasParada() const
+    {
+        return LogErro().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).filter(QStringLiteral("Parada pedida"));
+    }
+    // The program's state letter in the process table ('T': stopped).
+    char Estado() const
+    {
+        std::ifstream f("/proc/" + std::to_string(Programa.processId()) + "/stat");
+        std::string stat;
+        std::getline(f, stat);
+        const std::string::size_type fim = stat.rfind(')');
+        return fim != std::string::npos && fim + 2 < stat.size() ? stat[fim + 2] : '?';
+    }
+    static QString EsteProcesso()
+    {
+        std::ifstream f("/proc/self/cmdline");
+        QStringList argumentos;
+        for (std::string a; std::getline(f, a, '\0');) argumentos << QString::fromStdString(a);
+        const passwd* eu = ::getpwuid(::getuid());
+        return QStringLiteral("enviado pelo processo %1 (usuário %2): %3")
+            .arg(QString::number(::getpid()), eu ? QString::fromUtf8(eu->pw_name) : QString::number(::getuid()),
+                 argumentos.join(QChar(' ')));
+    }
+
     QTemporaryDir Caixa;
     std::unique_ptr<TBancoTeste> Banco;
     QProcess Programa;
+    QProcess::ProcessChannelMode Canais = QProcess::ForwardedErrorChannel;
 };
 
 TEST_F(Servico, SemTelaLeAbastecimentosDePontaAPontaEParaComSigterm)
@@ -192,13 +224,18 @@ TEST_F(Servico, SemTelaLeAbastecimentosDePontaAPontaEParaComSigterm)
 
     QElapsedTimer t;
     t.start();
-    ::kill(static_cast<pid_t>(Programa.processId()), SIGTERM);
+    Sinaliza(SIGTERM);
     EXPECT_EQ(Termina(5000), 0);
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_FALSE(ProcessoTemAberto(emulador.Dispositivo()));
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 3);
     EXPECT_EQ(emulador.Registros(QStringLiteral("entregue")).size(), 3);
-    EXPECT_EQ(LogErro(), QString());
+    // Nothing in the error log but who asked for the stop.
+    const QStringList linhas = LogErro().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 1) << LogErro().toStdString();
+    EXPECT_TRUE(linhas[0].contains(QStringLiteral("[serviço] Parada pedida: SIGTERM ") + EsteProcesso()))
+        << linhas[0].toStdString() << "\n"
+        << EsteProcesso().toStdString();
 }
 
 // Each start-up failure ends the service at once with its own exit status
@@ -315,10 +352,41 @@ TEST_F(Servico, EsperaOBancoEParaComSigtermDuranteAEspera)
 
     QElapsedTimer t;
     t.start();
-    ::kill(static_cast<pid_t>(Programa.processId()), SIGTERM);
+    Sinaliza(SIGTERM);
     EXPECT_EQ(Termina(12000), 0);
     EXPECT_LT(t.elapsed(), 1000);
     EXPECT_FALSE(LogErro().contains(QStringLiteral("Erro na inicialização"))) << LogErro().toStdString();
+    EXPECT_EQ(LinhasParada().size(), 1) << LogErro().toStdString();
+}
+
+// Every stop request gets its line, in the error log and on standard error
+// (systemd's journal), however many come: two sent while the program is held
+// stopped reach it together.
+TEST_F(Servico, CadaPedidoDeParadaDizQuemPediu)
+{
+    Grava("atual/caminho.ini", "[DATABASEESTOQUE]\r\nCAMINHO=" + Pasta("nao-existe/posto.fdb").toUtf8()
+                                   + "\r\nUSUARIO=SYSDBA\r\nSENHA=masterkey\r\n");
+    Canais = QProcess::SeparateChannels;
+    Inicia(Ambiente());
+    ASSERT_TRUE(Ate([this] { return LogErro().contains(QStringLiteral("Aguardando o banco de dados")); }, 15000));
+
+    Sinaliza(SIGSTOP);
+    ASSERT_TRUE(Ate([this] { return Estado() == 'T'; }, 5000));
+    Sinaliza(SIGINT);
+    Sinaliza(SIGTERM);
+    Sinaliza(SIGCONT);
+    EXPECT_EQ(Termina(12000), 0);
+
+    const QString saidaErro = QString::fromUtf8(Programa.readAllStandardError());
+    const QStringList linhas = LinhasParada();
+    ASSERT_EQ(linhas.size(), 2) << LogErro().toStdString();
+    for (const char* sinal : {"SIGINT", "SIGTERM"}) {
+        SCOPED_TRACE(sinal);
+        const QString esperado =
+            QStringLiteral("[serviço] Parada pedida: %1 ").arg(QString::fromLatin1(sinal)) + EsteProcesso();
+        EXPECT_EQ(linhas.filter(esperado).size(), 1) << LogErro().toStdString();
+        EXPECT_TRUE(saidaErro.contains(esperado + QChar('\n'))) << saidaErro.toStdString();
+    }
 }
 
 // The watchdog is pinged from the polling tick: a tick held longer than the
@@ -372,7 +440,7 @@ TEST_F(Servico, WatchdogPingaDoTickEParaQuandoOTickPrende)
     EXPECT_EQ(lacunas, 1);
     EXPECT_GE(depois, 3) << "the pings came back after the held tick";
 
-    ::kill(static_cast<pid_t>(Programa.processId()), SIGTERM);
+    Sinaliza(SIGTERM);
     EXPECT_EQ(Termina(5000), 0);
 }
 
@@ -391,7 +459,7 @@ TEST_F(Servico, SemWatchdogPedidoNaoHaPings)
     ASSERT_FALSE(systemd.Ate(QStringLiteral("READY=1"), 15000).isEmpty());
     QStringList vistas;
     EXPECT_TRUE(systemd.Ate(QStringLiteral("WATCHDOG=1"), 1500, &vistas).isEmpty()) << vistas.join('|').toStdString();
-    ::kill(static_cast<pid_t>(Programa.processId()), SIGTERM);
+    Sinaliza(SIGTERM);
     EXPECT_EQ(Termina(5000), 0);
 }
 

@@ -89,6 +89,34 @@ TEST_F(Consulta, ParametrosDeCadaTipoChegamAoBanco)
     EXPECT_EQ(busca.RecordCount(), 1);
 }
 
+// A text parameter is a counted string of any length the engine takes,
+// the empty one included (a fueling without a loyalty card stores one).
+TEST_F(Consulta, TextoDeQualquerTamanhoChegaIntacto)
+{
+    struct Caso {
+        const char* nome;
+        QString texto;
+    };
+    const Caso casos[] = {
+        {"vazio", QString()},
+        {"um_caractere", QStringLiteral("x")},
+        {"acentuado", QStringLiteral("Óleo Diesel S10 - Ação çã")},
+        {"maior_aceito", QString(32765, u'a')},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TConsulta& q = Nova(QStringLiteral("Select Cast(:PTexto As VarChar(32765)) Texto From Rdb$Database"));
+        q.ParametroTexto(QStringLiteral("PTexto"), c.texto);
+        q.Abre();
+        ASSERT_EQ(q.RecordCount(), 1);
+        EXPECT_FALSE(q.Campo(QStringLiteral("Texto")).isNull());
+        EXPECT_EQ(q.Campo(QStringLiteral("Texto")).toString(), c.texto);
+    }
+    TConsulta& longo = Nova(QStringLiteral("Select Cast(:PTexto As VarChar(32765)) Texto From Rdb$Database"));
+    longo.ParametroTexto(QStringLiteral("PTexto"), QString(32766, u'a'));
+    EXPECT_THROW(longo.Abre(), EErro);
+}
+
 TEST_F(Consulta, DoisPontosDentroDeTextoNaoSaoParametro)
 {
     TConsulta& q =

@@ -200,7 +200,12 @@ TEST_F(AcertoRelogio, NaoDeixaOConcentradorEOProgramaComoEstavam)
     Botao("SpeedButton2")->click();
     EXPECT_EQ(Dialogos.Textos(), QStringList{PerguntaEsperada()});
     EXPECT_EQ(Dialogos.Mostrados[0].Botoes, TBotoesDialogo::SimNao);
-    EXPECT_EQ(RelogioDoEmulador(), QDateTime(QDate(2003, 2, 1), QTime(10, 0)));
+    // Its own clock goes on in real time from where the fixture set it; a
+    // loaded machine may have let a second or two pass.
+    const QDateTime inicio(QDate(2003, 2, 1), QTime(10, 0));
+    const QDateTime relogio = RelogioDoEmulador();
+    EXPECT_GE(relogio, inicio) << relogio.toString().toStdString();
+    EXPECT_LE(relogio, inicio.addSecs(30)) << relogio.toString().toStdString();
     EXPECT_TRUE(Janela->Aquisicao().LeConcentrador->isActive());
     EXPECT_TRUE(ProcessoTemAberto(Emulador->Dispositivo()));
 }
