@@ -35,6 +35,7 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
 
     CnBralvex = new TConexao(this);
     CnBralvex->setObjectName(QStringLiteral("CnBralvex"));
+    LigaEsperaBanco();
     // The legacy alias component's design-time parameters.
     DbBralvex.Define(QStringLiteral("USER NAME"), QStringLiteral("SYSDBA"));
     DbBralvex.Define(QStringLiteral("PASSWORD"), QStringLiteral("masterkey"));
@@ -65,7 +66,11 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
     CarregaDiario();
 }
 
-TAquisicao::~TAquisicao() = default;
+TAquisicao::~TAquisicao()
+{
+    // The connection outlives this object's body: its hooks point here.
+    CnBralvex->DefineEspera({});
+}
 
 void TAquisicao::Inicia()
 {
@@ -196,11 +201,15 @@ void TAquisicao::TrataErroInicio(const QString& mensagem)
 void TAquisicao::EncerraAplicacao()
 {
     FimSolicitado_ = true;
+    Encerrando_ = true;
     QCoreApplication::quit();
 }
 
 void TAquisicao::Encerra()
 {
+    // A database call still waiting for its server (this may run inside its
+    // wait) gives up: the journal keeps whatever it was storing.
+    Encerrando_ = true;
     LeConcentrador->stop();
     if (Concentrador && BibliotecaCarregada_) {
         // Closing must always finish: a driver whose port-closing call is

@@ -119,10 +119,24 @@ void TServidorBanco::Inicia()
                     .arg(EsperaInicioMs));
 }
 
+void TServidorBanco::Congela()
+{
+    // processId() is 0 once the child has ended: never signal that.
+    if (Rodando() && Processo_.processId() > 0)
+        ::kill(pid_t(Processo_.processId()), SIGSTOP);
+}
+
+void TServidorBanco::Descongela()
+{
+    if (Rodando() && Processo_.processId() > 0)
+        ::kill(pid_t(Processo_.processId()), SIGCONT);
+}
+
 void TServidorBanco::Para()
 {
     if (!Rodando())
         return;
+
     Processo_.kill();
     Processo_.waitForFinished(10000);
 }
