@@ -286,6 +286,12 @@ void TAquisicao::AbreBanco()
             throw;
         }
         if (!TentaAbrirBanco()) {
+            // A stop that came during the attempt (which gave it up) is not
+            // waited on.
+            if (Interrompido()) {
+                FimSolicitado_ = true;
+                return;
+            }
             for (;;) {
                 emit AguardandoBanco(UltimoErroBanco_);
                 Ambiente.Espera(7000);

@@ -26,7 +26,7 @@ void TAquisicao::LigaEsperaBanco()
         if (!Encerrando_ && !Interrompido())
             return false;
         Anota(QStringLiteral("Pedido de parada com uma chamada ao banco de dados à espera há %1 s: a chamada é "
-                             "abandonada (%2); o diário guarda o abastecimento em curso")
+                             "abandonada (%2); nenhum abastecimento entregue se perde: o diário o guarda")
                   .arg(QString::number(double(ms) / 1000, 'f', 1), TConexao::TextoSemResposta()));
         // A stop request read here has been taken from whoever reads them
         // in the event loop: the program ends as that reader would end it.

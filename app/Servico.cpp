@@ -164,7 +164,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         if (saida != TSaida::Ok)
             std::fprintf(stderr, "zentroq: a inicialização falhou (status %d); o motivo está em %s\n",
                          CodigoSaida(saida), qPrintable(aquisicao.Logs().ArquivoErro()));
-        return CodigoSaida(saida);
+        return FimDoPrograma(CodigoSaida(saida));
     }
 
     // Polling runs: the service is ready. The watchdog is pinged from the
@@ -211,5 +211,5 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     const int status = fim.Pedido() ? CodigoSaida(TSaida::Ok) : app.exec();
     Notifica(QStringLiteral("STOPPING=1"));
     aquisicao.Encerra();
-    return status;
+    return FimDoPrograma(status);
 }

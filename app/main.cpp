@@ -159,10 +159,10 @@ int main(int argc, char** argv)
         // Let the posted close request run the close handler before leaving.
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
-        return CodigoSaida(janela.Aquisicao().Saida());
+        return FimDoPrograma(CodigoSaida(janela.Aquisicao().Saida()));
     }
     // Starts minimised: in the tray only, or on the task bar without a tray.
     if (!ambiente.UsaBandeja)
         janela.showMinimized();
-    return app.exec();
+    return FimDoPrograma(app.exec());
 }

@@ -13,6 +13,7 @@
 
 #include <ibase.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -418,14 +419,24 @@ void TConexao::AguardaExecutor()
         Avisa(Espera_.Respondeu, desde.elapsed() + PrimeiraEsperaMs);
 }
 
+namespace {
+std::atomic<int> Soltas{0};
+}
+
+int TConexao::ChamadasSoltas()
+{
+    return Soltas.load();
+}
+
 void TConexao::DesisteDaChamada()
 {
-    if (C_->Db) {
+    const bool cancelavel = C_->Db != 0;
+    if (cancelavel) {
         ISC_STATUS_ARRAY s;
         isc_db_handle db = C_->Db;
         fb_cancel_operation(s, &db, fb_cancel_abort);
     }
-    if (Executor_->Aguarda(EsperaCancelamentoMs)) {
+    if (Executor_->Aguarda(cancelavel ? EsperaCancelamentoMs : 0)) {
         Ocupada_ = false;
         try {
             Executor_->Resultado();
@@ -437,6 +448,7 @@ void TConexao::DesisteDaChamada()
         // own (see Abre) and ends within the connect time-out.
         Executor_->Solta();
         (void)Executor_.release();
+        ++Soltas;
         Ocupada_ = false;
     }
     Perdida_ = true;

@@ -62,6 +62,10 @@ public:
     // cancel) is left to end on its own.
     static constexpr int EsperaCancelamentoMs = 2000;
     void DefineEspera(TEspera espera, int semRespostaMs = SemRespostaS * 1000);
+    // Calls given up and left blocked in the client (an attach, which has no
+    // handle to cancel), in this process. The client's exit handlers wait for
+    // them: a process that has any ends without them.
+    static int ChamadasSoltas();
     // A call is waiting for the server: nothing else may use the connection
     // until it ends.
     bool Ocupada() const { return Ocupada_; }
