@@ -1,7 +1,12 @@
 #include "AmbientePrograma.h"
 
+#include "Conexao.h"
+
 #include <QDir>
 #include <QFileInfo>
+
+#include <cstdio>
+#include <unistd.h>
 
 int IntervaloPollingPrograma()
 {
@@ -25,4 +30,13 @@ QString PastaTravasPrograma()
     if (lock.isDir() && lock.isWritable())
         return lock.filePath();
     return QDir::tempPath();
+}
+
+int FimDoPrograma(int status)
+{
+    if (TConexao::ChamadasSoltas() > 0) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
 }

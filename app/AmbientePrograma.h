@@ -14,3 +14,8 @@ QString ArquivoAliasesPrograma();
 // points it elsewhere, so that parallel test sandboxes that each use port 1
 // on their own emulator do not refuse each other.
 QString PastaTravasPrograma();
+// The program's exit status, or the end of the process right here when a
+// database call was left blocked in the client (see
+// TConexao::ChamadasSoltas): what the program had to say is written by
+// then, and the client's exit handlers would wait for that call.
+int FimDoPrograma(int status);

@@ -35,6 +35,7 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
 
     CnBralvex = new TConexao(this);
     CnBralvex->setObjectName(QStringLiteral("CnBralvex"));
+    LigaEsperaBanco();
     // The legacy alias component's design-time parameters.
     DbBralvex.Define(QStringLiteral("USER NAME"), QStringLiteral("SYSDBA"));
     DbBralvex.Define(QStringLiteral("PASSWORD"), QStringLiteral("masterkey"));
@@ -76,7 +77,11 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
     CarregaDiario();
 }
 
-TAquisicao::~TAquisicao() = default;
+TAquisicao::~TAquisicao()
+{
+    // The connection outlives this object's body: its hooks point here.
+    CnBralvex->DefineEspera({});
+}
 
 void TAquisicao::Inicia()
 {
@@ -209,11 +214,15 @@ void TAquisicao::TrataErroInicio(const QString& mensagem)
 void TAquisicao::EncerraAplicacao()
 {
     FimSolicitado_ = true;
+    Encerrando_ = true;
     QCoreApplication::quit();
 }
 
 void TAquisicao::Encerra()
 {
+    // A database call still waiting for its server (this may run inside its
+    // wait) gives up: the journal keeps whatever it was storing.
+    Encerrando_ = true;
     LeConcentrador->stop();
     if (Concentrador && BibliotecaCarregada_) {
         // Closing must always finish: a driver whose port-closing call is
@@ -290,6 +299,12 @@ void TAquisicao::AbreBanco()
             throw;
         }
         if (!TentaAbrirBanco()) {
+            // A stop that came during the attempt (which gave it up) is not
+            // waited on.
+            if (Interrompido()) {
+                FimSolicitado_ = true;
+                return;
+            }
             for (;;) {
                 emit AguardandoBanco(UltimoErroBanco_);
                 Ambiente.Espera(7000);

@@ -71,6 +71,9 @@ struct TAmbiente {
     // Nobody is at any screen: an error that ends the start-up goes to the
     // error log only, instead of a box and then the same text in the log.
     bool SemOperador = false;
+    // How long a database call waits for a server that does not answer
+    // before the error log and the health say so; 0: the connection's own.
+    int SemRespostaBancoMs = 0;
 };
 
 // The four nozzle codes that share one status position of the concentrator.
@@ -99,6 +102,14 @@ public:
     void AbreBanco();
     // Stops polling and closes the serial port the start-up opened.
     void Encerra();
+
+    // ---- The station's health ----
+    // Empty while all is well; otherwise the most serious of what keeps the
+    // station from working as it should (a database server that does not
+    // answer, fuelings held in the journal, a silent concentrator), in the
+    // operator's words. Worked out again after every tick.
+    const QString& TextoSaude() const { return TextoSaude_; }
+    void AtualizaSaude();
 
     // ---- Logs ----
     void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,
@@ -210,6 +221,11 @@ signals:
     // The start-up could not reach the database and waits to try again;
     // `motivo` is why the last attempt failed.
     void AguardandoBanco(const QString& motivo);
+    // A database call is waiting for its server (about every 50 ms): whoever
+    // runs the core is in a bounded wait that a stop request ends.
+    void AguardandoServidor();
+    // TextoSaude() changed.
+    void SaudeMudou(const QString& texto);
 
 private:
     void IniciaConcentrador();
@@ -341,4 +357,11 @@ private:
     void NotaRespostaConcentrador(bool respondeu);
     QDateTime SilencioDesde_;  // invalid while it answers
     int TentativasReconexao_ = 0;
+
+    // A database call waiting for a server that does not answer: told once
+    // in the error log and in the health, given up when the program ends.
+    void LigaEsperaBanco();
+    QDateTime SemRespostaDesde_;  // invalid while the server answers
+    QString TextoSaude_;
+    bool Encerrando_ = false;
 };

@@ -50,6 +50,10 @@ void TAquisicao::MostraFalhaIntake(const QString& mensagem)
         } catch (const EErro&) {
         }
     }
+    // A program that is ending (a call given up at a stop request) asks
+    // nobody anything: the error log has the cause.
+    if (Encerrando_)
+        return;
     MostraJanela();
     const QChar cr(13);
     Ambiente.Dialogos->Erro(QStringLiteral("Ocorreu um erro ao realizar a leitura do abastecimento:") + cr + mensagem

@@ -225,6 +225,29 @@ void TMenuPrin::MontaJanela()
         alturaPainel);
     statusBar()->addWidget(StatusPainel0);
     statusBar()->addWidget(StatusPainel1);
+    // The station's health: empty while all is well, in the width the other
+    // two leave. What it has to say takes the searching animation's place
+    // too (a station that does not work is not searching); a text longer
+    // than that is cut with an ellipsis and stands whole in the tooltip.
+    StatusPainel2 = new QLabel(statusBar());
+    StatusPainel2->setObjectName(QStringLiteral("StatusPainel2"));
+    const int resto = std::max(e(60), width() - StatusPainel0->width() - StatusPainel1->width() - e(24));
+    StatusPainel2->setFixedSize(resto, alturaPainel);
+    {
+        QPalette pl = StatusPainel2->palette();
+        pl.setColor(QPalette::WindowText, Qt::darkRed);
+        StatusPainel2->setPalette(pl);
+    }
+    statusBar()->addWidget(StatusPainel2);
+    auto mostraSaude = [this, e, resto](const QString& texto) {
+        StatusPainel0->setVisible(texto.isEmpty());
+        StatusPainel2->setFixedWidth(texto.isEmpty() ? resto : resto + StatusPainel0->width() + e(6));
+        StatusPainel2->setText(
+            StatusPainel2->fontMetrics().elidedText(texto, Qt::ElideRight, StatusPainel2->width() - e(4)));
+        StatusPainel2->setToolTip(texto);
+    };
+    mostraSaude(Aquisicao_->TextoSaude());
+    connect(Aquisicao_, &TAquisicao::SaudeMudou, StatusPainel2, mostraSaude);
 
     connect(Aquisicao_, &TAquisicao::TextoStatusMudou, StatusPainel0, &QLabel::setText);
     Logs_ = std::make_unique<TLogs>(Aquisicao_->Logs(), CabecalhoLog, VisualizaLog, StatusPainel1);

@@ -82,6 +82,7 @@ private:
     TPainelLog* VisualizaLog = nullptr;
     QLabel* StatusPainel0 = nullptr;
     QLabel* StatusPainel1 = nullptr;
+    QLabel* StatusPainel2 = nullptr;  // the station's health
     QToolBar* ToolBar1 = nullptr;
     QToolButton* SpEncerrantes = nullptr;
     QToolButton* SpAlteraPreco = nullptr;

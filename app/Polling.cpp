@@ -56,6 +56,10 @@ void TAquisicao::LeConcentradorTimer()
     // per second.
     if (CaixaErroAberta_)
         return;
+    // An operator form's database call waits for its server and lets events
+    // run meanwhile: the tick comes again once it has ended.
+    if (CnBralvex->Ocupada())
+        return;
 
     QString erro;
     bool falhou = false;
@@ -111,7 +115,13 @@ void TAquisicao::LeConcentradorTimer()
             falhou = true;
         }
     }
+    AtualizaSaude();
     // Shown after the timer is on again, as an error leaving the tick would be.
+    // A program that is ending asks nobody anything: the error log has it.
+    if (falhou && Encerrando_) {
+        Anota(erro);
+        return;
+    }
     if (falhou) {
         CaixaErroAberta_ = true;
         try {

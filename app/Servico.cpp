@@ -179,7 +179,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         if (saida != TSaida::Ok)
             std::fprintf(stderr, "zentroq: a inicialização falhou (status %d); o motivo está em %s\n",
                          CodigoSaida(saida), qPrintable(aquisicao.Logs().ArquivoErro()));
-        return CodigoSaida(saida);
+        return FimDoPrograma(CodigoSaida(saida));
     }
 
     // Polling runs: the service is ready. The watchdog is pinged from the
@@ -191,16 +191,27 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     QElapsedTimer desdePing;
     const TTickPreso preso = TTickPreso::DoAmbiente();
     int ticks = 0;
-    QObject::connect(aquisicao.LeConcentrador, &QTimer::timeout, &aquisicao, [&] {
-        ++ticks;
-        if (preso.Tick > 0 && ticks == preso.Tick)
-            QThread::msleep(static_cast<unsigned long>(preso.Ms));
+    auto pinga = [&] {
         if (watchdog && (!desdePing.isValid() || desdePing.elapsed() >= intervaloPingMs)) {
             Notifica(QStringLiteral("WATCHDOG=1"));
             desdePing.start();
         }
+    };
+    QObject::connect(aquisicao.LeConcentrador, &QTimer::timeout, &aquisicao, [&] {
+        ++ticks;
+        if (preso.Tick > 0 && ticks == preso.Tick)
+            QThread::msleep(static_cast<unsigned long>(preso.Ms));
+        pinga();
     });
-    Notifica(QStringLiteral("READY=1\nSTATUS=Lendo abastecimentos do concentrador"));
+    // A tick waiting for a database server that does not answer is in a
+    // bounded wait that a stop request ends: a restart cannot mend the
+    // server, so the pings go on and the status says what is wrong.
+    QObject::connect(&aquisicao, &TAquisicao::AguardandoServidor, &aquisicao, pinga);
+    const QString lendo = QStringLiteral("Lendo abastecimentos do concentrador");
+    QObject::connect(&aquisicao, &TAquisicao::SaudeMudou, &aquisicao, [&lendo](const QString& saude) {
+        Notifica(QStringLiteral("STATUS=") + (saude.isEmpty() ? lendo : saude));
+    });
+    Notifica(QStringLiteral("READY=1\nSTATUS=") + (aquisicao.TextoSaude().isEmpty() ? lendo : aquisicao.TextoSaude()));
 
     // A stop request ends the event loop; the port is closed after it, never
     // in the middle of a tick (a tick lets pending events run at its end).
@@ -217,5 +228,5 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     aquisicao.Encerra();
     // A stop asked for again while closing is said too.
     fim.Consome();
-    return status;
+    return FimDoPrograma(status);
 }

@@ -79,12 +79,15 @@ TTravaDados::TResultado TTravaDados::Obtem(const QString& pasta)
     Libera();
     const QString arquivo = Arquivo(pasta);
     const QByteArray nome = QFile::encodeName(arquivo);
-    // The service and the operator's window may run as different users:
-    // flock works on a descriptor opened for reading only.
-    int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-    const bool gravavel = fd >= 0;
-    if (fd < 0)
-        fd = ::open(nome.constData(), O_RDONLY | O_CLOEXEC);
+    // Created once, then held through a descriptor opened for reading only:
+    // flock needs no more, the service and the operator's window may run as
+    // different users, and a file held open for writing would keep the
+    // folder's filesystem from being remounted read-only (a failing disk).
+    const int criado = ::open(nome.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
+    const bool gravavel = criado >= 0;
+    if (gravavel)
+        ::close(criado);
+    int fd = ::open(nome.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Mensagem_ = QStringLiteral("Não foi possível criar a trava da pasta de dados %1: %2")
                         .arg(arquivo, QString::fromLocal8Bit(std::strerror(errno)));
@@ -105,10 +108,14 @@ TTravaDados::TResultado TTravaDados::Obtem(const QString& pasta)
                              arquivo);
         return TResultado::Ocupada;
     }
+    // Who holds it, for a refused program's message where the kernel's lock
+    // table cannot say; best effort only, and closed at once.
     if (gravavel) {
-        const QByteArray pid = QByteArray::number(static_cast<qlonglong>(::getpid())) + '\n';
-        if (::ftruncate(fd, 0) == 0) {
-            [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid.constData(), static_cast<size_t>(pid.size()), 0);
+        const int escrita = ::open(nome.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (escrita >= 0) {
+            const QByteArray pid = QByteArray::number(static_cast<qlonglong>(::getpid())) + '\n';
+            [[maybe_unused]] const ssize_t n = ::write(escrita, pid.constData(), static_cast<size_t>(pid.size()));
+            ::close(escrita);
         }
     }
     Fd = fd;

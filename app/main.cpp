@@ -183,7 +183,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
         RegistraPedidosParada(janela, sinais);
-        return CodigoSaida(janela.Aquisicao().Saida());
+        return FimDoPrograma(CodigoSaida(janela.Aquisicao().Saida()));
     }
     // Starts minimised: in the tray only, or on the task bar without a tray.
     if (!ambiente.UsaBandeja)
@@ -191,5 +191,5 @@ int main(int argc, char** argv)
     const int status = app.exec();
     // A stop asked for again while closing is said too.
     RegistraPedidosParada(janela, sinais);
-    return status;
+    return FimDoPrograma(status);
 }

@@ -3,16 +3,25 @@
 #include "Erro.h"
 #include "Win1252.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QThread>
 #include <QTime>
 
 #include <ibase.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <list>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -206,6 +215,86 @@ int InfoInteiro(const char* p, int n)
 
 // ---------------------------------------------------------------------------
 
+// The one thread that calls the client for a remote attachment. It inherits
+// the creating thread's signal mask, so the stop signals stay blocked in it.
+class TConexao::TExecutor {
+public:
+    TExecutor() : Thread_([this] { Laco(); }) {}
+    ~TExecutor()
+    {
+        {
+            std::lock_guard l(M_);
+            Fim_ = true;
+        }
+        CvTrabalho_.notify_all();
+        if (Thread_.joinable())
+            Thread_.join();
+    }
+    TExecutor(const TExecutor&) = delete;
+    TExecutor& operator=(const TExecutor&) = delete;
+
+    void Inicia(std::function<void()> f)
+    {
+        {
+            std::lock_guard l(M_);
+            Trabalho_ = std::move(f);
+            Feito_ = false;
+            Erro_ = nullptr;
+        }
+        CvTrabalho_.notify_one();
+    }
+    // True once the work has ended, within `ms`.
+    bool Aguarda(int ms)
+    {
+        std::unique_lock l(M_);
+        return CvFeito_.wait_for(l, std::chrono::milliseconds(ms), [this] { return Feito_; });
+    }
+    void Resultado()
+    {
+        std::lock_guard l(M_);
+        if (Erro_)
+            std::rethrow_exception(std::exchange(Erro_, nullptr));
+    }
+    bool NaThread() const { return std::this_thread::get_id() == Thread_.get_id(); }
+    // Leaves a thread that cannot be freed to end on its own; the object
+    // must then outlive it (it is never deleted).
+    void Solta() { Thread_.detach(); }
+
+private:
+    void Laco()
+    {
+        std::unique_lock l(M_);
+        for (;;) {
+            CvTrabalho_.wait(l, [this] { return Fim_ || Trabalho_; });
+            if (!Trabalho_)
+                return;
+            std::function<void()> f = std::move(Trabalho_);
+            Trabalho_ = nullptr;
+            l.unlock();
+            std::exception_ptr erro;
+            try {
+                f();
+            } catch (...) {
+                erro = std::current_exception();
+            }
+            f = nullptr;
+            l.lock();
+            Erro_ = erro;
+            Feito_ = true;
+            CvFeito_.notify_all();
+        }
+    }
+
+    std::mutex M_;
+    std::condition_variable CvTrabalho_;
+    std::condition_variable CvFeito_;
+    std::function<void()> Trabalho_;
+    bool Feito_ = true;
+    bool Fim_ = false;
+    std::exception_ptr Erro_;
+    std::thread Thread_;
+};
+
 struct TConexao::TCliente {
     isc_db_handle Db = 0;
     isc_tr_handle Tr = 0;
@@ -225,11 +314,146 @@ TConexao::TConexao(QObject* dono) : QObject(dono), C_(std::make_unique<TCliente>
 
 TConexao::~TConexao()
 {
+    // Whoever gave the waiting hooks may be gone already; the way out waits
+    // a bounded time for a server that does not answer, and runs no events.
+    SemEventos_ = true;
+    QElapsedTimer desde;
+    desde.start();
+    Espera_ = TEspera{};
+    Espera_.Desiste = [desde](qint64) { return desde.elapsed() >= EsperaCancelamentoMs; };
     try {
         Fecha();
     } catch (...) {
         // A connection that cannot even roll back on the way out is gone anyway.
     }
+    if (Ocupada_) {
+        // A call left blocked still uses the client's handles and the
+        // executor: both are left to it.
+        (void)C_.release();
+        (void)Executor_.release();
+    }
+}
+
+void TConexao::DefineEspera(TEspera espera, int semRespostaMs)
+{
+    Espera_ = std::move(espera);
+    SemRespostaMs_ = semRespostaMs;
+}
+
+bool TConexao::Remota() const
+{
+    // "host:path", "host/port:path"; not a drive letter ("C:\...") nor a
+    // plain file.
+    const QString banco = Params.Valor(QStringLiteral("DataBase")).trimmed();
+    return banco.indexOf(QLatin1Char(':')) >= 2 || banco.startsWith(QStringLiteral("\\\\"));
+}
+
+namespace {
+constexpr int PrimeiraEsperaMs = 100;
+constexpr int PassoEsperaMs = 50;
+
+template <class F>
+void Avisa(const F& f, auto... args) noexcept
+{
+    if (!f)
+        return;
+    try {
+        f(args...);
+    } catch (...) {
+        // A hook that fails must not leave a call half-waited.
+    }
+}
+}  // namespace
+
+void TConexao::Chama(const std::function<void()>& f)
+{
+    if (Executor_ && Executor_->NaThread()) {
+        f();
+        return;
+    }
+    if (Ocupada_)
+        throw EErro(QStringLiteral("A conexão com o banco de dados está ocupada com outro comando"));
+    if (!Remota() && !C_->Db) {
+        Executor_.reset();
+    }
+    if (!Remota() && !Executor_) {
+        f();
+        return;
+    }
+    if (!Executor_)
+        Executor_ = std::make_unique<TExecutor>();
+    Ocupada_ = true;
+    Executor_->Inicia(f);
+    if (!Executor_->Aguarda(PrimeiraEsperaMs))
+        AguardaExecutor();
+    Ocupada_ = false;
+    Executor_->Resultado();
+}
+
+void TConexao::AguardaExecutor()
+{
+    QElapsedTimer desde;
+    desde.start();
+    bool avisado = false;
+    const bool eventos = !SemEventos_ && QCoreApplication::instance()
+                         && QThread::currentThread() == QCoreApplication::instance()->thread();
+    while (!Executor_->Aguarda(PassoEsperaMs)) {
+        Avisa(Espera_.Passo);
+        if (!avisado && desde.elapsed() + PrimeiraEsperaMs >= SemRespostaMs_) {
+            avisado = true;
+            Avisa(Espera_.SemResposta, desde.elapsed() + PrimeiraEsperaMs);
+        }
+        bool desiste = false;
+        try {
+            desiste = Espera_.Desiste && Espera_.Desiste(desde.elapsed() + PrimeiraEsperaMs);
+        } catch (...) {
+        }
+        if (desiste)
+            DesisteDaChamada();
+        // The window repaints, the tray answers and a stop request is read;
+        // a click that would start more database work waits in the queue.
+        if (eventos)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (avisado)
+        Avisa(Espera_.Respondeu, desde.elapsed() + PrimeiraEsperaMs);
+}
+
+namespace {
+std::atomic<int> Soltas{0};
+}
+
+int TConexao::ChamadasSoltas()
+{
+    return Soltas.load();
+}
+
+void TConexao::DesisteDaChamada()
+{
+    const bool cancelavel = C_->Db != 0;
+    if (cancelavel) {
+        ISC_STATUS_ARRAY s;
+        isc_db_handle db = C_->Db;
+        fb_cancel_operation(s, &db, fb_cancel_abort);
+    }
+    if (Executor_->Aguarda(cancelavel ? EsperaCancelamentoMs : 0)) {
+        Ocupada_ = false;
+        try {
+            Executor_->Resultado();
+        } catch (...) {
+            // The client's own complaint about the connection closed under it.
+        }
+    } else {
+        // Only an attach has no handle to cancel; it works on data of its
+        // own (see Abre) and ends within the connect time-out.
+        Executor_->Solta();
+        (void)Executor_.release();
+        ++Soltas;
+        Ocupada_ = false;
+    }
+    Perdida_ = true;
+    throw EErro(TextoSemResposta() + QStringLiteral(" (a chamada foi abandonada porque o programa está terminando)"),
+                TNaturezaErro::Inacessivel, {}, 0);
 }
 
 TNaturezaErro TConexao::Classifica(const QList<qint64>& codigos)
@@ -323,22 +547,45 @@ void TConexao::Abre()
     inteiro(isc_dpb_sql_dialect, Dialeto);
     inteiro(isc_dpb_connect_timeout, EsperaConexaoS);
 
-    ISC_STATUS_ARRAY s;
-    isc_db_handle db = 0;
-    if (isc_attach_database(s, 0, banco.constData(), &db, short(dpb.size()), dpb.constData())) {
-        if (db) {
-            ISC_STATUS_ARRAY s2;
-            isc_detach_database(s2, &db);
+    // The attach works on data of its own: given up, it may still end later.
+    struct TAnexo {
+        QByteArray Banco, Dpb;
+        ISC_STATUS_ARRAY S;
+        isc_db_handle Db = 0;
+        bool Falhou = false;
+    };
+    auto a = std::make_shared<TAnexo>();
+    a->Banco = banco;
+    a->Dpb = dpb;
+    Chama([a] {
+        if (isc_attach_database(a->S, 0, a->Banco.constData(), &a->Db, short(a->Dpb.size()), a->Dpb.constData())) {
+            a->Falhou = true;
+            if (a->Db) {
+                ISC_STATUS_ARRAY s2;
+                isc_detach_database(s2, &a->Db);
+            }
         }
-        Falha(ErroDoCliente(s));
-    }
-    C_->Db = db;
+    });
+    if (a->Falhou)
+        Falha(ErroDoCliente(a->S));
+    C_->Db = a->Db;
     C_->Tr = 0;
     Transacoes_ = 0;
     Perdida_ = false;
 }
 
 void TConexao::Fecha()
+{
+    if (Ocupada_)
+        return;  // a call given up and still blocked owns the handles
+    if (!C_->Db && !C_->Tr && C_->Comandos.empty()) {
+        Transacoes_ = 0;
+        return;
+    }
+    Chama([this] { FechaNoCliente(); });
+}
+
+void TConexao::FechaNoCliente()
 {
     ISC_STATUS_ARRAY s;
     if (C_->Tr)
@@ -410,7 +657,7 @@ void TConexao::Inicia()
     if (Transacoes_ > 0)
         throw EErro(QStringLiteral("Já existe uma transação ativa"));
     Abre();
-    IniciaNoCliente(false);
+    Chama([this] { IniciaNoCliente(false); });
     Transacoes_ = 1;
 }
 
@@ -419,7 +666,7 @@ void TConexao::Confirma()
     if (Transacoes_ == 0)
         throw EErro(QStringLiteral("Nenhuma transação ativa"));
     Transacoes_ = 0;
-    TerminaNoCliente(true);
+    Chama([this] { TerminaNoCliente(true); });
 }
 
 void TConexao::Cancela()
@@ -427,7 +674,7 @@ void TConexao::Cancela()
     if (Transacoes_ == 0)
         throw EErro(QStringLiteral("Nenhuma transação ativa"));
     Transacoes_ = 0;
-    TerminaNoCliente(false);
+    Chama([this] { TerminaNoCliente(false); });
 }
 
 namespace {
@@ -705,6 +952,13 @@ int Afetadas(isc_stmt_handle& h)
 TConexao::TResultado TConexao::Executa(const QString& sql, const QVariantList& valores)
 {
     Abre();
+    TResultado r;
+    Chama([&] { r = ExecutaNoCliente(sql, valores); });
+    return r;
+}
+
+TConexao::TResultado TConexao::ExecutaNoCliente(const QString& sql, const QVariantList& valores)
+{
     TResultado r;
     const bool propria = Transacoes_ == 0;
     TComando* c = nullptr;

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class TConexao : public QObject {
@@ -33,6 +34,43 @@ public:
     // Statements kept prepared, most recently used first; the program uses
     // about twenty distinct ones.
     static constexpr int ComandosPreparados = 64;
+
+    // A remote server that stops answering (a hung machine) leaves a client
+    // call blocked for good: the client has no time-out for an attachment
+    // already made. So for a remote database ("host:path") every client call
+    // runs on a thread of the connection's own while the caller waits for it
+    // in short steps, letting its own events run meanwhile (user input
+    // excluded, so no form click starts more database work). A local file
+    // is called directly: the embedded engine cannot freeze from outside.
+    struct TEspera {
+        // Each step of a wait longer than a moment (about every 50 ms).
+        std::function<void()> Passo;
+        // Once per call, when it has gone SemRespostaS without an answer;
+        // the milliseconds waited so far.
+        std::function<void(qint64)> SemResposta;
+        // A call told through SemResposta ended after all, after this many ms.
+        std::function<void(qint64)> Respondeu;
+        // True when the program is ending: the call is given up (see
+        // below); the milliseconds waited so far.
+        std::function<bool(qint64)> Desiste;
+    };
+    static constexpr int SemRespostaS = 30;
+    // Given up, a call's attachment is closed on the client's side
+    // (fb_cancel_operation's abort, which needs nothing from the server), the
+    // blocked call returns and the connection counts as lost; a call still
+    // blocked after this long (an attach in progress has no handle to
+    // cancel) is left to end on its own.
+    static constexpr int EsperaCancelamentoMs = 2000;
+    void DefineEspera(TEspera espera, int semRespostaMs = SemRespostaS * 1000);
+    // Calls given up and left blocked in the client (an attach, which has no
+    // handle to cancel), in this process. The client's exit handlers wait for
+    // them: a process that has any ends without them.
+    static int ChamadasSoltas();
+    // A call is waiting for the server: nothing else may use the connection
+    // until it ends.
+    bool Ocupada() const { return Ocupada_; }
+    // What a given-up call raises (an unreachable server, as for a lost one).
+    static QString TextoSemResposta() { return QStringLiteral("o servidor do banco de dados não responde"); }
 
     explicit TConexao(QObject* dono = nullptr);
     ~TConexao() override;
@@ -96,7 +134,15 @@ public:
 
 private:
     struct TCliente;
+    class TExecutor;
     [[noreturn]] void Falha(const EErro& erro);
+    // Runs `f` where the client is called for this database, and waits.
+    void Chama(const std::function<void()>& f);
+    void AguardaExecutor();
+    [[noreturn]] void DesisteDaChamada();
+    bool Remota() const;
+    void FechaNoCliente();
+    TResultado ExecutaNoCliente(const QString& sql, const QVariantList& valores);
     void IniciaNoCliente(bool somenteLeitura);
     void TerminaNoCliente(bool confirma);
 
@@ -104,4 +150,10 @@ private:
     int Transacoes_ = 0;
     bool Perdida_ = false;
     quint64 Iniciadas_ = 0;
+    std::unique_ptr<TExecutor> Executor_;
+    TEspera Espera_;
+    int SemRespostaMs_ = SemRespostaS * 1000;
+    bool Ocupada_ = false;
+    // Set while the connection is being destroyed: no event may run then.
+    bool SemEventos_ = false;
 };

@@ -410,6 +410,20 @@ TEST_F(Inicio, JanelaMostraOQueONucleoAnuncia)
     j->Aquisicao().AnimaStatus();
     EXPECT_EQ(Filho<QLabel>(*j, "StatusPainel0")->text(), QStringLiteral(" Procurando Abastecimentos."));
 
+    // The station's health: empty while all is well; what it says takes the
+    // searching animation's place until it is well again.
+    auto* saude = Filho<QLabel>(*j, "StatusPainel2");
+    ASSERT_NE(saude, nullptr);
+    EXPECT_EQ(saude->text(), QString());
+    const QString congelado = QStringLiteral("O servidor do banco de dados não responde desde 14:32:05");
+    emit j->Aquisicao().SaudeMudou(congelado);
+    EXPECT_EQ(saude->text(), congelado);
+    EXPECT_EQ(saude->toolTip(), congelado);
+    EXPECT_TRUE(Filho<QLabel>(*j, "StatusPainel0")->isHidden());
+    emit j->Aquisicao().SaudeMudou(QString());
+    EXPECT_EQ(saude->text(), QString());
+    EXPECT_FALSE(Filho<QLabel>(*j, "StatusPainel0")->isHidden());
+
     // An intake that is about to show its error asks for the window first.
     ASSERT_FALSE(j->isVisible());
     emit j->Aquisicao().JanelaSolicitada();
@@ -526,6 +540,13 @@ TEST_F(Inicio, TextosDaJanelaPrincipalCabem)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(j.get()));
     const QStringList falhas = TextosQueNaoCabem(j.get());
     EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString();
+    // The health's most serious text shows whole, the others beside it.
+    const QString congelado = QStringLiteral("O servidor do banco de dados não responde desde 14:32:05");
+    emit j->Aquisicao().SaudeMudou(congelado);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Filho<QLabel>(*j, "StatusPainel2")->text(), congelado);
+    const QStringList comSaude = TextosQueNaoCabem(j.get());
+    EXPECT_TRUE(comSaude.isEmpty()) << comSaude.join(QLatin1Char('\n')).toStdString();
     // An activity line (83 columns with the header's) shows whole beside the
     // pane's scroll bar.
     auto* painel = Filho<TPainelLog>(*j, "VisualizaLog");

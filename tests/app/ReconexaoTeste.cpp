@@ -74,6 +74,7 @@ protected:
         FechaJanela();
         TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Pasta.path(), Pasta.path());
         a.MostraErroAplicacao = [this](const QString& m) { CaixasErro << m; };
+        a.SemRespostaBancoMs = SemRespostaMs;
         Aquisicao = std::make_unique<TAquisicao>(a);
         Configura(*Aquisicao->CnBralvex);
         Aquisicao->CnBralvex->Abre();
@@ -127,6 +128,7 @@ protected:
     }
 
     std::unique_ptr<TServidorBanco> Servidor;
+    int SemRespostaMs = 0;
     QString Arquivo;
     QTemporaryDir Pasta;
     TRelogioFixo Relogio{QDateTime(QDate(2023, 12, 8), QTime(14, 5, 33))};
@@ -172,6 +174,8 @@ TEST_F(Queda, AbastecimentoQueFalhouComServidorForaFicaNoDiarioEEGravadoUmaVez)
                                              "(banco de dados inacessível)")),
               1)
         << Erros().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Aquisicao->TextoSaude(), QStringLiteral("1 abastecimento(s) retido(s): banco de dados inacessível"))
+        << Aquisicao->TextoSaude().toStdString();
 
     // While the server is away no tick takes a fueling, shows a dialog or
     // opens an error box (status publishing is on in the demo station).
@@ -191,6 +195,10 @@ TEST_F(Queda, AbastecimentoQueFalhouComServidorForaFicaNoDiarioEEGravadoUmaVez)
     EXPECT_EQ(Contem(erros, QStringLiteral("Conexão com o banco de dados restabelecida após 4 tentativa(s)")), 1)
         << erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Contem(erros, QStringLiteral("Gravação de abastecimentos retomada (banco de dados inacessível)")), 1);
+    // The scripted concentrator reports no status position: that was there
+    // all along, under the more serious retention.
+    EXPECT_EQ(Aquisicao->TextoSaude(), QStringLiteral("Concentrador sem resposta desde 14:05:33"))
+        << Aquisicao->TextoSaude().toStdString();
 
     Aquisicao->LeConcentradorTimer();  // normal polling again
     Aquisicao->LeConcentradorTimer();
@@ -253,6 +261,98 @@ TEST_F(Queda, RetidoSobreviveAoReinicioEOJaGravadoNaoEGravadoDeNovo)
         << Erros().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(Aquisicao->Diario().Vazio());
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 1);  // the third tick polls again
+}
+
+// A server stopped with SIGSTOP (a hung machine) leaves a client call
+// blocked with no time-out. The tick waits for it in bounded steps: after
+// the bound the error log and the health say so, and a stop request gives
+// the call up; the fueling stays in the journal.
+TEST_F(Queda, ServidorCongeladoEDitoEUmPedidoDeParadaAbandonaAChamada)
+{
+    Conc->Fila << Abastecimento(1, QStringLiteral("10:00:00")) << Abastecimento(2, QStringLiteral("10:01:00"));
+    SemRespostaMs = 300;
+    CriaJanela();
+    Aquisicao->LeConcentradorTimer();
+    ASSERT_EQ(Armazenados(), QList<qint32>{1});
+    Verificacao.reset();  // its own attachment must not wait for the frozen server
+
+    QStringList saudes;
+    QObject::connect(Aquisicao.get(), &TAquisicao::SaudeMudou, [&](const QString& t) { saudes << t; });
+    int passos = 0;
+    QObject::connect(Aquisicao.get(), &TAquisicao::AguardandoServidor, [&] {
+        // The stop comes a while after the server was told not to answer.
+        if (!saudes.isEmpty() && ++passos == 4)
+            Aquisicao->Encerra();
+    });
+    Servidor->Congela();
+    Aquisicao->LeConcentradorTimer();  // waits in the intake until the stop
+    ASSERT_EQ(passos, 4);
+    ASSERT_FALSE(saudes.isEmpty());
+    EXPECT_EQ(saudes[0], QStringLiteral("O servidor do banco de dados não responde desde 14:05:32"));
+    const QStringList erros = Erros();
+    EXPECT_EQ(Contem(erros, QStringLiteral("Sem resposta há 0 s: o servidor do banco de dados não responde (desde "
+                                           "14:05:32); o programa segue à espera e atende a um pedido de parada")),
+              1)
+        << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Contem(erros, QStringLiteral("Pedido de parada com uma chamada ao banco de dados à espera há ")), 1);
+    EXPECT_TRUE(Aquisicao->CnBralvex->Perdida());
+    EXPECT_FALSE(Aquisicao->CnBralvex->Ocupada());
+    // The fueling handed over is kept, and the given-up call says why.
+    ASSERT_EQ(Aquisicao->Diario().Abertas().size(), 1);
+    EXPECT_EQ(Aquisicao->Diario().Abertas()[0].Id, 2);
+    EXPECT_GE(Contem(erros, QStringLiteral("o servidor do banco de dados não responde (a chamada foi abandonada "
+                                           "porque o programa está terminando)")),
+              1)
+        << erros.join(QLatin1Char('\n')).toStdString();
+
+    // A restart with the server back stores it, once.
+    FechaJanela();
+    Servidor->Descongela();
+    CriaJanela();
+    Aquisicao->LeConcentradorTimer();
+    Aquisicao->LeConcentradorTimer();
+    EXPECT_EQ(Armazenados(), (QList<qint32>{1, 2}));
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+}
+
+// A server that answers again after the bound: the call ends as usual, the
+// error log says so and the health is clear again. Meanwhile a tick that
+// comes (as a form's wait would let it) returns at once.
+TEST_F(Queda, ServidorQueVoltaAResponderDepoisDoLimiteTerminaAChamada)
+{
+    Conc->Fila << Abastecimento(1, QStringLiteral("10:00:00")) << Abastecimento(2, QStringLiteral("10:01:00"));
+    Conc->Status = QStringLiteral("LLLLLLLL");
+    SemRespostaMs = 300;
+    CriaJanela();
+    Aquisicao->LeConcentradorTimer();
+    Verificacao.reset();
+
+    QStringList saudes;
+    QObject::connect(Aquisicao.get(), &TAquisicao::SaudeMudou, [&](const QString& t) { saudes << t; });
+    int passos = 0;
+    int leiturasDentro = -1;
+    QObject::connect(Aquisicao.get(), &TAquisicao::AguardandoServidor, [&] {
+        if (++passos == 1) {
+            const int antes = Conc->Conta(QStringLiteral("GetLeAbastecimento"));
+            Aquisicao->LeConcentradorTimer();
+            leiturasDentro = Conc->Conta(QStringLiteral("GetLeAbastecimento")) - antes;
+        }
+        if (!saudes.isEmpty() && saudes.size() == 1)
+            Servidor->Descongela();
+    });
+    Servidor->Congela();
+    Aquisicao->LeConcentradorTimer();
+    EXPECT_EQ(leiturasDentro, 0);
+    EXPECT_EQ(saudes,
+              (QStringList{QStringLiteral("O servidor do banco de dados não responde desde 14:05:32"), QString()}));
+    EXPECT_EQ(Aquisicao->TextoSaude(), QString());
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("O servidor do banco de dados voltou a responder depois de ")), 1)
+        << Erros().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(Aquisicao->CnBralvex->Perdida());
+    EXPECT_TRUE(Aquisicao->Diario().Vazio());
+    EXPECT_EQ(Armazenados(), (QList<qint32>{1, 2}));
+    EXPECT_TRUE(CaixasErro.isEmpty()) << CaixasErro.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Dialogos.Mostrados.isEmpty());
 }
 
 }  // namespace

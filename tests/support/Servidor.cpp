@@ -1,5 +1,7 @@
 #include "Servidor.h"
 
+#include "SinalProprio.h"
+
 #include "BancoTeste.h"
 #include "Erro.h"
 
@@ -119,10 +121,21 @@ void TServidorBanco::Inicia()
                     .arg(EsperaInicioMs));
 }
 
+void TServidorBanco::Congela()
+{
+    SinalizaProprio(Processo_, SIGSTOP);
+}
+
+void TServidorBanco::Descongela()
+{
+    SinalizaProprio(Processo_, SIGCONT);
+}
+
 void TServidorBanco::Para()
 {
     if (!Rodando())
         return;
+
     Processo_.kill();
     Processo_.waitForFinished(10000);
 }

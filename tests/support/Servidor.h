@@ -19,6 +19,12 @@ public:
     void Inicia();
     // Kills the server and waits until it is gone.
     void Para();
+    // Stops and resumes the running server (SIGSTOP, SIGCONT), as a hung
+    // machine whose kernel still answers on the network.
+    void Congela();
+    void Descongela();
+    // The server's process, to be signalled by a program the test runs.
+    qint64 Pid() const { return Processo_.processId(); }
     bool Rodando() const { return Processo_.state() != QProcess::NotRunning; }
 
     int Porta() const { return Porta_; }

@@ -1,0 +1,166 @@
+// The program itself, window and service, against a database server whose
+// machine hung (the server stopped with SIGSTOP, its kernel still taking
+// connections): a stop request ends the program within ten seconds
+// whatever the server does, and once the server is back a restart stores
+// every fueling the concentrator handed over, once.
+#include "Conexao.h"
+#include "Consulta.h"
+#include "Emulador.h"
+#include "Erro.h"
+#include "Servidor.h"
+#include "SinalProprio.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+#ifndef ZENTROQ_PROGRAMA
+#error "ZENTROQ_PROGRAMA must name the program"
+#endif
+
+namespace {
+
+constexpr int ParadaMs = 10000;
+
+struct CasoFace {
+    const char* Nome;
+    QStringList Argumentos;
+};
+
+class ServidorCongelado : public ::testing::TestWithParam<CasoFace> {
+protected:
+    // Waits up to `ms` for `pronto`, polling.
+    static bool Aguarda(const std::function<bool()>& pronto, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (pronto())
+                return true;
+            QThread::msleep(100);
+        }
+        return pronto();
+    }
+
+    static QByteArray Le(const QString& arquivo)
+    {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_P(ServidorCongelado, PedidoDeParadaEncerraEmDezSegundosENadaSePerde)
+{
+    std::unique_ptr<TServidorBanco> servidor;
+    QString arquivo;
+    try {
+        servidor = std::make_unique<TServidorBanco>();
+        arquivo = servidor->CriaBancoDemo(QStringLiteral("bralvex.fdb"));
+        servidor->Inicia();
+    } catch (const EErro& e) {
+        FAIL() << "Servidor de banco de dados indisponível: " << e.what();
+    }
+    TEmulador emulador(TEmulador::CenarioDemo());
+    ASSERT_TRUE(emulador.Rodando()) << emulador.Erro().toStdString();
+
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString programa = pasta.filePath(QStringLiteral("zentroq"));
+    const QString origem = QStringLiteral(ZENTROQ_PROGRAMA);
+    ASSERT_TRUE(QFile::copy(origem, programa));
+    ASSERT_TRUE(QFile::copy(QFileInfo(origem).dir().filePath(QStringLiteral("libTorvadanix.so")),
+                            pasta.filePath(QStringLiteral("libTorvadanix.so"))));
+    QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    {
+        QFile ini(pasta.filePath(QStringLiteral("caminho.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[DATABASEESTOQUE]\r\nCAMINHO=%1\r\nUSUARIO=%2\r\nSENHA=%3\r\n")
+                      .arg(servidor->Endereco(arquivo), TServidorBanco::Usuario(), servidor->Senha())
+                      .toUtf8());
+    }
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    ambiente.insert(QStringLiteral("ZENTROQ_POLLING_MS"), QStringLiteral("100"));
+    ambiente.insert(QStringLiteral("ZENTROQ_DIALOGOS"), pasta.filePath(QStringLiteral("dialogos")));
+    ambiente.insert(QStringLiteral("ZENTROQ_PASTA_TRAVAS"), pasta.path());
+    ambiente.remove(QStringLiteral("ZENTROQ_ALIASES"));
+    ambiente.remove(QStringLiteral("NOTIFY_SOCKET"));
+    const QString erros = pasta.filePath(QStringLiteral("LogErroConcentrador"));
+
+    auto inicia = [&](QProcess& p) {
+        p.setProcessEnvironment(ambiente);
+        p.setWorkingDirectory(pasta.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(programa, GetParam().Argumentos);
+        return p.waitForStarted(10000);
+    };
+    auto para = [&](QProcess& p) {
+        QElapsedTimer parada;
+        parada.start();
+        EXPECT_TRUE(SinalizaProprio(p, SIGTERM)) << "the program ended before it was asked to stop";
+        const bool terminou = p.waitForFinished(ParadaMs + 5000);
+        EXPECT_TRUE(terminou) << (terminou ? std::string() : lancador::Pilhas(pid_t(p.processId())));
+        if (!terminou) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().constData();
+        return parada.elapsed();
+    };
+    auto entregues = [&] { return emulador.Registros(QStringLiteral("entregue")).size(); };
+
+    QProcess p;
+    ASSERT_TRUE(inicia(p));
+    ASSERT_TRUE(emulador.Comanda(QStringLiteral("abastece bico=04 litros=10")));
+    ASSERT_TRUE(Aguarda([&] { return entregues() == 1; }, 30000)) << p.readAll().constData();
+
+    // Frozen under traffic: the tick's next call (the status pass, or the
+    // storing of the next fueling if it was handed over first) waits for the
+    // server; the stop comes into that wait.
+    servidor->Congela();
+    ASSERT_TRUE(emulador.Comanda(QStringLiteral("abastece bico=05 litros=20")));
+    QThread::msleep(2000);
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAll().constData();
+    EXPECT_LT(para(p), ParadaMs);
+    EXPECT_TRUE(Le(erros).contains("Pedido de parada com uma chamada ao banco de dados à espera há "))
+        << Le(erros).constData();
+
+    // Back: a restart stores what the journal kept.
+    servidor->Descongela();
+    QProcess p2;
+    ASSERT_TRUE(inicia(p2));
+    TConexao leitura;
+    leitura.Params.Define(QStringLiteral("DataBase"), servidor->Endereco(arquivo));
+    leitura.Params.Define(QStringLiteral("User_Name"), TServidorBanco::Usuario());
+    leitura.Params.Define(QStringLiteral("Password"), servidor->Senha());
+    auto ids = [&] {
+        TConsulta q;
+        q.DefineConexao(&leitura);
+        q.DefineSql(QStringLiteral("select Id from MvAbast order by Id"));
+        q.Abre();
+        QList<int> lista;
+        for (q.Primeiro(); !q.Eof(); q.Proximo()) lista << q.Campo(QStringLiteral("ID")).toInt();
+        return lista;
+    };
+    Aguarda([&] { return entregues() == 2 && ids().size() >= 2; }, 30000);
+    EXPECT_EQ(entregues(), 2);
+    para(p2);
+    const QList<int> gravados = ids();
+    EXPECT_EQ(gravados.size(), 2) << Le(erros).constData();
+    EXPECT_EQ(QSet<int>(gravados.begin(), gravados.end()).size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, ServidorCongelado,
+                         ::testing::Values(CasoFace{"Janela", {}}, CasoFace{"Servico", {QStringLiteral("--servico")}}),
+                         [](const auto& info) { return std::string(info.param.Nome); });
+
+}  // namespace
