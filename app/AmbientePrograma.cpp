@@ -26,3 +26,8 @@ QString PastaTravasPrograma()
         return lock.filePath();
     return QDir::tempPath();
 }
+
+QString BibliotecaPrograma()
+{
+    return qEnvironmentVariable("ZENTROQ_BIBLIOTECA");
+}

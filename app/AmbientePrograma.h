@@ -14,3 +14,9 @@ QString ArquivoAliasesPrograma();
 // points it elsewhere, so that parallel test sandboxes that each use port 1
 // on their own emulator do not refuse each other.
 QString PastaTravasPrograma();
+// The maker's library file: ZENTROQ_BIBLIOTECA when set (the simulator
+// package's stand-in, which lives apart from the station's own library),
+// otherwise empty: its usual name beside the program. The program's
+// DT_RPATH is searched before LD_LIBRARY_PATH, so the environment's library
+// path alone cannot point it elsewhere.
+QString BibliotecaPrograma();

@@ -114,12 +114,31 @@ TEST(TravaPorta, UmProgramaPorPorta)
     ASSERT_EQ(primeiro.Obtem(pasta.path(), 1), TTravaPorta::TResultado::Obtida);
     ASSERT_EQ(segundo.Obtem(pasta.path(), 1), TTravaPorta::TResultado::Ocupada);
     EXPECT_TRUE(segundo.Mensagem().contains(QStringLiteral("porta COM1")));
-    EXPECT_TRUE(segundo.Mensagem().contains(QStringLiteral("(processo %1)").arg(::getpid())));
+    EXPECT_TRUE(segundo.Mensagem().contains(QStringLiteral("(processo %1 ").arg(::getpid())));
     EXPECT_TRUE(segundo.Mensagem().contains(TTravaPorta::Arquivo(pasta.path(), 1)));
     EXPECT_EQ(outraPorta.Obtem(pasta.path(), 2), TTravaPorta::TResultado::Obtida);
     // Freed when the holder lets go, as when it ends.
     primeiro.Libera();
     EXPECT_EQ(segundo.Obtem(pasta.path(), 1), TTravaPorta::TResultado::Obtida);
+}
+
+// The PID written in the file may be a program long gone (a later holder
+// that could only open the file for reading never wrote itself in): the
+// message names the process the kernel says holds the lock.
+TEST(TravaPorta, MensagemNomeiaQuemTemATravaEnaoOPidEscritoNoArquivo)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    TTravaPorta primeiro, segundo;
+    ASSERT_EQ(primeiro.Obtem(pasta.path(), 1), TTravaPorta::TResultado::Obtida);
+    QFile arquivo(TTravaPorta::Arquivo(pasta.path(), 1));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    arquivo.write("999999999\n");
+    arquivo.close();
+    ASSERT_EQ(segundo.Obtem(pasta.path(), 1), TTravaPorta::TResultado::Ocupada);
+    EXPECT_TRUE(segundo.Mensagem().contains(QStringLiteral("processo %1 ").arg(::getpid())))
+        << segundo.Mensagem().toStdString();
+    EXPECT_FALSE(segundo.Mensagem().contains(QStringLiteral("999999999"))) << segundo.Mensagem().toStdString();
 }
 
 TEST(TravaPorta, PastaInexistenteNaoEOcupada)
