@@ -61,7 +61,9 @@ QString TextoAjuda(const QString& programa)
         .arg(programa);
 }
 
+// The release the package carries (the build's project version): what an
+// upgrade compares, beside the title's text that the operators know.
 QString TextoVersao()
 {
-    return QStringLiteral("zentroq %1 (pacote %2)\n").arg(VersaoZentroq(), VersaoPacote());
+    return QStringLiteral("zentroq %1 (pacote %2)\n").arg(VersaoZentroq(), QStringLiteral(ZENTROQ_VERSAO_PACOTE));
 }

@@ -7,9 +7,3 @@ inline QString VersaoZentroq()
     return QStringLiteral("v15.08da");
 }
 
-// The release the package carries (the build's project version): what an
-// upgrade compares, beside the title's text that the operators know.
-inline QString VersaoPacote()
-{
-    return QStringLiteral(ZENTROQ_VERSAO_PACOTE);
-}
