@@ -3,6 +3,7 @@
 #include "Argumentos.h"
 #include "DialogosServico.h"
 #include "Erro.h"
+#include "Saida.h"
 #include "TravaPorta.h"
 
 #include <QDir>
@@ -104,6 +105,26 @@ TEST_F(DialogosServico, LogQueFalhaNaoImpedeAResposta)
 {
     TDialogosServico d([](const QString&) { throw EErro(QStringLiteral("disco cheio")); }, [] { return false; });
     EXPECT_TRUE(d.Pergunta(QStringLiteral("Continuar?")));
+}
+
+// A start-up failure that only a person can mend must not be restarted by
+// the unit, or the error log fills with the same failure every few seconds:
+// every such status is in RestartPreventExitStatus, and no other.
+TEST(UnidadeDoServico, NaoReiniciaAsFalhasQueSoUmaPessoaCorrige)
+{
+    QFile unidade(QStringLiteral(ZENTROQ_UNIDADE));
+    ASSERT_TRUE(unidade.open(QIODevice::ReadOnly));
+    QStringList listados;
+    for (const QByteArray& linha : unidade.readAll().split('\n'))
+        if (linha.startsWith("RestartPreventExitStatus="))
+            listados = QString::fromUtf8(linha.mid(linha.indexOf('=') + 1)).split(QChar(' '), Qt::SkipEmptyParts);
+    QStringList esperados;
+    for (TSaida s : {TSaida::Argumentos, TSaida::Configuracao, TSaida::SemConcentrador, TSaida::PortaSerial,
+                     TSaida::OutraInstancia, TSaida::Biblioteca, TSaida::SenhaDeExemplo})
+        esperados << QString::number(CodigoSaida(s));
+    listados.sort();
+    esperados.sort();
+    EXPECT_EQ(listados, esperados);
 }
 
 TEST(TravaPorta, UmProgramaPorPorta)
