@@ -276,8 +276,9 @@ void TAquisicao::ConfiguraBanco()
         CnBralvex->Params.Define(QStringLiteral("User_Name"), arquivo.LeTexto(secao, QStringLiteral("USUARIO")));
         const QString senha = arquivo.LeTexto(secao, QStringLiteral("SENHA"));
         if (senha.trimmed() == SenhaDeExemplo)
-            FalhaInicio(TSaida::SenhaDeExemplo,
-                        QStringLiteral("a senha do banco ainda é a do exemplo: edite %1").arg(QDir::toNativeSeparators(ini)));
+            FalhaInicio(
+                TSaida::SenhaDeExemplo,
+                QStringLiteral("a senha do banco ainda é a do exemplo: edite %1").arg(QDir::toNativeSeparators(ini)));
         CnBralvex->Params.Define(QStringLiteral("Password"), senha);
         // Not one of the station's own keys: an integrator's way to let the
         // program wait longer (or not at all) for another program's lock.

@@ -166,7 +166,8 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         // this line even when the error log cannot be written.
         if (saida != TSaida::Ok)
             std::fprintf(stderr, "zentroq: a inicialização falhou (status %d): %s (registro de erros: %s)\n",
-                         CodigoSaida(saida), qPrintable(QString(aquisicao.MotivoFalhaInicio()).replace(QChar('\r'), QChar(' '))),
+                         CodigoSaida(saida),
+                         qPrintable(QString(aquisicao.MotivoFalhaInicio()).replace(QChar('\r'), QChar(' '))),
                          qPrintable(aquisicao.Logs().ArquivoErro()));
         return CodigoSaida(saida);
     }

@@ -6,4 +6,3 @@ inline QString VersaoZentroq()
 {
     return QStringLiteral("v15.08da");
 }
-

@@ -607,8 +607,9 @@ TEST_F(Inicio, CadaFalhaDeInicioTemSeuStatusDeSaida)
          }},
         {"senha_de_exemplo", TSaida::SenhaDeExemplo,
          [this] {
-             GravaCaminhoIni("[DATABASEESTOQUE]\r\nCAMINHO=localhost:/var/lib/firebird/3.0/data/posto.fdb\r\n"
-                             "USUARIO=SYSDBA\r\nSENHA=TROQUE-ESTA-SENHA\r\n");
+             GravaCaminhoIni(
+                 "[DATABASEESTOQUE]\r\nCAMINHO=localhost:/var/lib/firebird/3.0/data/posto.fdb\r\n"
+                 "USUARIO=SYSDBA\r\nSENHA=TROQUE-ESTA-SENHA\r\n");
          }},
         {"biblioteca_nao_carrega", TSaida::Biblioteca,
          [this] {
