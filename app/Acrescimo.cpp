@@ -11,11 +11,13 @@ TAcrescimo AcrescentaAoArquivo(const QString& arquivo, QByteArray dados, bool si
 {
     const QByteArray nome = QFile::encodeName(arquivo);
     // Opened for reading too, to look at the last byte; a file we may only
-    // write is still written.
-    int fd = ::open(nome.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // write is still written. The umask decides who else may write it: the
+    // service's unit and the tray program's launcher give the group write,
+    // so that either can take over the other's logs, journal and quarantine.
+    int fd = ::open(nome.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     const bool legivel = fd >= 0;
     if (fd < 0)
-        fd = ::open(nome.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        fd = ::open(nome.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return {errno, false};
     struct stat antes {};

@@ -40,3 +40,8 @@ int FimDoPrograma(int status)
     }
     return status;
 }
+
+QString BibliotecaPrograma()
+{
+    return qEnvironmentVariable("ZENTROQ_BIBLIOTECA");
+}

@@ -19,3 +19,9 @@ QString PastaTravasPrograma();
 // TConexao::ChamadasSoltas): what the program had to say is written by
 // then, and the client's exit handlers would wait for that call.
 int FimDoPrograma(int status);
+// The maker's library file: ZENTROQ_BIBLIOTECA when set (the simulator
+// package's stand-in, which lives apart from the station's own library),
+// otherwise empty: its usual name beside the program. The program's
+// DT_RPATH is searched before LD_LIBRARY_PATH, so the environment's library
+// path alone cannot point it elsewhere.
+QString BibliotecaPrograma();

@@ -23,7 +23,11 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
         Ambiente.Espera = [](int) {};
     if (!Ambiente.CriaConcentrador) {
         const TFormatos formatos = Ambiente.Formatos;
-        Ambiente.CriaConcentrador = [formatos] { return std::make_unique<TTorvadanix>(formatos); };
+        const QString biblioteca =
+            Ambiente.Biblioteca.isEmpty() ? TTorvadanix::NomeBibliotecaPadrao() : Ambiente.Biblioteca;
+        Ambiente.CriaConcentrador = [formatos, biblioteca] {
+            return std::make_unique<TTorvadanix>(formatos, biblioteca);
+        };
     }
     if (!Ambiente.MostraErroAplicacao) {
         TDialogos* dialogos = Ambiente.Dialogos;
@@ -83,6 +87,10 @@ TAquisicao::~TAquisicao()
     CnBralvex->DefineEspera({});
 }
 
+// Packaging/caminho.ini carries it; the program reports it instead of trying
+// a password that cannot open anything.
+const QString TAquisicao::SenhaDeExemplo = QStringLiteral("TROQUE-ESTA-SENHA");
+
 void TAquisicao::Inicia()
 {
     try {
@@ -93,7 +101,7 @@ void TAquisicao::Inicia()
             return;  // stopped while it waited for the database
         // Without its settings the database was never tried; what the
         // connection would say about an empty path only hides which file is wrong.
-        if (Saida_ == TSaida::Configuracao) {
+        if (Saida_ == TSaida::Configuracao || Saida_ == TSaida::SenhaDeExemplo) {
             TrataErroInicio(UltimoErroBanco_);
             return;
         }
@@ -107,6 +115,7 @@ void TAquisicao::Inicia()
             const QString aviso = QStringLiteral(
                 "O sistema não foi configurado para usar concentrador. \rO aplicativo Zentroq será finalizado.");
             Saida_ = TSaida::SemConcentrador;
+            MotivoFalhaInicio_ = QString(aviso).remove(QChar('\r'));
             if (!Ambiente.SemOperador)
                 Ambiente.Dialogos->Informa(aviso);
             // Whoever finds the program gone later reads why in the error log.
@@ -147,7 +156,13 @@ int TAquisicao::PortaConcentrador()
 void TAquisicao::IniciaConcentrador()
 {
     Concentrador = Ambiente.CriaConcentrador();
-    Concentrador->PCarregaDllConcentrador();
+    try {
+        Concentrador->PCarregaDllConcentrador();
+    } catch (const EErro&) {
+        // Only whoever installs the maker's library can mend this.
+        Saida_ = TSaida::Biblioteca;
+        throw;
+    }
     BibliotecaCarregada_ = true;
 
     const int porta = PortaConcentrador();
@@ -199,6 +214,7 @@ void TAquisicao::TrataErroInicio(const QString& mensagem)
 {
     if (Saida_ == TSaida::Ok)
         Saida_ = TSaida::FalhaInicio;
+    MotivoFalhaInicio_ = mensagem;
     if (!Ambiente.SemOperador)
         Ambiente.Dialogos->Erro(mensagem);
     emit FechamentoSolicitado();
@@ -267,7 +283,12 @@ void TAquisicao::ConfiguraBanco()
         CnBralvex->Fecha();
         CnBralvex->Params.Define(QStringLiteral("DataBase"), caminho);
         CnBralvex->Params.Define(QStringLiteral("User_Name"), arquivo.LeTexto(secao, QStringLiteral("USUARIO")));
-        CnBralvex->Params.Define(QStringLiteral("Password"), arquivo.LeTexto(secao, QStringLiteral("SENHA")));
+        const QString senha = arquivo.LeTexto(secao, QStringLiteral("SENHA"));
+        if (senha.trimmed() == SenhaDeExemplo)
+            FalhaInicio(
+                TSaida::SenhaDeExemplo,
+                QStringLiteral("a senha do banco ainda é a do exemplo: edite %1").arg(QDir::toNativeSeparators(ini)));
+        CnBralvex->Params.Define(QStringLiteral("Password"), senha);
         // Not one of the station's own keys: an integrator's way to let the
         // program wait longer (or not at all) for another program's lock.
         CnBralvex->Params.Define(QStringLiteral("EsperaBloqueio"),
@@ -294,7 +315,8 @@ void TAquisicao::AbreBanco()
         try {
             ConfiguraBanco();
         } catch (const EErro& e) {
-            Saida_ = TSaida::Configuracao;
+            if (Saida_ != TSaida::SenhaDeExemplo)
+                Saida_ = TSaida::Configuracao;
             UltimoErroBanco_ = e.Mensagem();
             throw;
         }
@@ -326,7 +348,7 @@ void TAquisicao::AbreBanco()
         }
     } catch (const EErro& e) {
         // With nobody at a screen the start-up's error, logged next, says the same.
-        if (Saida_ == TSaida::Configuracao && Ambiente.SemOperador)
+        if ((Saida_ == TSaida::Configuracao && Ambiente.SemOperador) || Saida_ == TSaida::SenhaDeExemplo)
             return;
         Ambiente.Dialogos->Mostra(
             TTipoDialogo::Informacao, QStringLiteral("Informação"),

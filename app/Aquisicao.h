@@ -65,6 +65,9 @@ struct TAmbiente {
     // Where the locks that keep one program per concentrator port live (a
     // folder every user of this PC can write); empty: no lock is taken.
     QString PastaTravas;
+    // The maker's library file the default driver loads; empty: its usual
+    // name, found beside the program.
+    QString Biblioteca;
     // True once the program has been asked to stop (a service stop): the
     // start-up's database retries end at the next wait instead of going on.
     std::function<bool()> FimPedido;
@@ -95,6 +98,11 @@ public:
     bool FimSolicitado() const { return FimSolicitado_; }
     // How the start-up ended: the program's exit status.
     TSaida Saida() const { return Saida_; }
+    // Why the start-up failed (empty when it did not), for a service's
+    // standard error.
+    const QString& MotivoFalhaInicio() const { return MotivoFalhaInicio_; }
+    // The example caminho.ini's password: a station's own replaces it.
+    static const QString SenhaDeExemplo;
     // Shows and logs an error that ends the start-up, asks for the window to
     // close and ends the event loop.
     void TrataErroInicio(const QString& mensagem);
@@ -250,6 +258,7 @@ private:
     TTravaDados TravaDados_;
     bool PastaOcupada_ = false;
     QString UltimoErroBanco_;
+    QString MotivoFalhaInicio_;
     QString TextoStatus_;
 
     // Both intake entry points share every step; only the tag and the end of

@@ -54,13 +54,16 @@ QString TextoAjuda(const QString& programa)
                "\n"
                "Status de saída: 0 fim normal, 1 outra falha na inicialização, 2 argumentos inválidos,\n"
                "3 caminho.ini ou alias ilegível ou errado, 4 posto sem concentrador (UsaConcentrador),\n"
-               "5 porta serial inválida ou que não abre, 6 outro programa já usa a porta ou a pasta de dados.\n"
+               "5 porta serial inválida ou que não abre, 6 outro programa já usa a porta ou a pasta de dados,\n"
+               "7 biblioteca do concentrador ausente ou que não carrega, 8 senha de exemplo no caminho.ini.\n"
                "Com --reprocessa-quarentena: 0 nada ficou na quarentena, 1 algum abastecimento ficou (ou outra\n"
                "falha), 2 e 3 como acima, 6 outro programa usa a pasta de dados.\n")
         .arg(programa);
 }
 
+// The release the package carries (the build's project version): what an
+// upgrade compares, beside the title's text that the operators know.
 QString TextoVersao()
 {
-    return QStringLiteral("zentroq %1\n").arg(VersaoZentroq());
+    return QStringLiteral("zentroq %1 (pacote %2)\n").arg(VersaoZentroq(), QStringLiteral(ZENTROQ_VERSAO_PACOTE));
 }

@@ -11,6 +11,8 @@ enum class TSaida : int {
     SemConcentrador = 4,  // UsaConcentrador is not S
     PortaSerial = 5,      // PortaConc invalid, or the port cannot be opened
     OutraInstancia = 6,   // another program already uses this concentrator port or data folder
+    Biblioteca = 7,       // the concentrator maker's library missing or unloadable
+    SenhaDeExemplo = 8,   // caminho.ini still holds the example's placeholder password
 };
 
 inline int CodigoSaida(TSaida s)

@@ -142,6 +142,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     ambiente.SemOperador = true;
     ambiente.IntervaloPolling = IntervaloPollingPrograma();
     ambiente.PastaTravas = PastaTravasPrograma();
+    ambiente.Biblioteca = BibliotecaPrograma();
     // An error that leaves a tick is logged and the next tick comes as usual.
     ambiente.MostraErroAplicacao = [&dialogos](const QString& mensagem) { dialogos.Erro(mensagem); };
 
@@ -176,9 +177,13 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         aquisicao.Encerra();
         fim.Consome();
         const TSaida saida = aquisicao.Saida();
+        // The reason itself, not only where it is: systemd's journal keeps
+        // this line even when the error log cannot be written.
         if (saida != TSaida::Ok)
-            std::fprintf(stderr, "zentroq: a inicialização falhou (status %d); o motivo está em %s\n",
-                         CodigoSaida(saida), qPrintable(aquisicao.Logs().ArquivoErro()));
+            std::fprintf(stderr, "zentroq: a inicialização falhou (status %d): %s (registro de erros: %s)\n",
+                         CodigoSaida(saida),
+                         qPrintable(QString(aquisicao.MotivoFalhaInicio()).replace(QChar('\r'), QChar(' '))),
+                         qPrintable(aquisicao.Logs().ArquivoErro()));
         return FimDoPrograma(CodigoSaida(saida));
     }
 

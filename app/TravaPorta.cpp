@@ -1,5 +1,7 @@
 #include "TravaPorta.h"
 
+#include "TravaDados.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -26,7 +28,7 @@ TTentativa Tenta(const QString& arquivo)
     // The service and the operator's window may run as different users: the
     // file stays readable by all, and flock works on a descriptor opened for
     // reading only, so whoever did not create it can still take it.
-    int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
     const bool gravavel = fd >= 0;
     if (fd < 0)
         fd = ::open(nome.constData(), O_RDONLY | O_CLOEXEC);
@@ -54,8 +56,14 @@ TTentativa Tenta(const QString& arquivo)
     return t;
 }
 
-QString Processo(const QString& dono)
+// The live holder as the kernel's lock table names it (the PID written in
+// the file may be a program long gone, whose lock the kernel dropped and a
+// later program took without writing itself in).
+QString Processo(const QString& arquivo, const QString& dono)
 {
+    const QString quem = TTravaDados::Detentor(arquivo);
+    if (!quem.isEmpty())
+        return QStringLiteral(" (%1)").arg(quem);
     return dono.isEmpty() ? QString() : QStringLiteral(" (processo %1)").arg(dono);
 }
 
@@ -100,7 +108,7 @@ TTravaPorta::TResultado TTravaPorta::Obtem(const QString& pasta, int porta)
                     "Outro programa Zentroq já está usando a porta COM%1 do concentrador%2 "
                     "(trava %3). Só um programa pode ler cada concentrador.")
                     .arg(porta)
-                    .arg(Processo(t.Dono), arquivo);
+                    .arg(Processo(arquivo, t.Dono), arquivo);
     return TResultado::Ocupada;
 }
 

@@ -172,6 +172,7 @@ int main(int argc, char** argv)
     ambiente.UsaBandeja = QSystemTrayIcon::isSystemTrayAvailable();
     ambiente.IntervaloPolling = IntervaloPollingPrograma();
     ambiente.PastaTravas = PastaTravasPrograma();
+    ambiente.Biblioteca = BibliotecaPrograma();
 
     TMenuPrin janela(ambiente);
     dialogosQt.Pai = &janela;

@@ -46,14 +46,14 @@ foreach(pacote zentroq zentroq-simulador)
   zentroq_comprimido(${dir}/changelog ${dir}/changelog.gz)
   configure_file(${ZENTROQ_PACOTE_DIR}/copyright ${dir}/copyright @ONLY)
 endforeach()
-foreach(pagina zentroq torvadanix-sim)
+foreach(pagina zentroq zentroq-criabanco torvadanix-sim)
   configure_file(${ZENTROQ_PACOTE_DIR}/${pagina}.1 ${ZENTROQ_PACOTE_GERADO}/${pagina}.1 @ONLY)
   zentroq_comprimido(${ZENTROQ_PACOTE_GERADO}/${pagina}.1 ${ZENTROQ_PACOTE_GERADO}/${pagina}.1.gz)
 endforeach()
 # The configure step reads these; a change to any of them configures again.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${ZENTROQ_PACOTE_DIR}/changelog.in ${ZENTROQ_PACOTE_DIR}/copyright
-  ${ZENTROQ_PACOTE_DIR}/zentroq.1 ${ZENTROQ_PACOTE_DIR}/torvadanix-sim.1)
+  ${ZENTROQ_PACOTE_DIR}/zentroq.1 ${ZENTROQ_PACOTE_DIR}/zentroq-criabanco.1 ${ZENTROQ_PACOTE_DIR}/torvadanix-sim.1)
 
 # --- zentroq ---------------------------------------------------------------
 install(TARGETS zentroq RUNTIME DESTINATION ${ZENTROQ_PASTA_PROGRAMA} COMPONENT zentroq)
@@ -67,7 +67,14 @@ install(FILES
 install(FILES ${ZENTROQ_PACOTE_DIR}/zentroq.service DESTINATION ${ZENTROQ_UNIDADES} COMPONENT zentroq)
 install(FILES ${ZENTROQ_PACOTE_DIR}/zentroq.desktop DESTINATION /etc/xdg/autostart COMPONENT zentroq)
 install(FILES ${ZENTROQ_PACOTE_DIR}/logrotate DESTINATION /etc/logrotate.d RENAME zentroq COMPONENT zentroq)
-install(FILES ${ZENTROQ_PACOTE_GERADO}/zentroq.1.gz DESTINATION share/man/man1 COMPONENT zentroq)
+install(FILES ${ZENTROQ_PACOTE_GERADO}/zentroq.1.gz ${ZENTROQ_PACOTE_GERADO}/zentroq-criabanco.1.gz
+  DESTINATION share/man/man1 COMPONENT zentroq)
+# A station's database is made from the installed package alone.
+install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/scripts/criabanco DESTINATION bin RENAME zentroq-criabanco
+  COMPONENT zentroq)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/schema.sql ${CMAKE_CURRENT_SOURCE_DIR}/data/demo.sql
+  DESTINATION share/zentroq COMPONENT zentroq)
+install(FILES ${ZENTROQ_PACOTE_DIR}/lintian/zentroq DESTINATION share/lintian/overrides COMPONENT zentroq)
 install(FILES
   ${ZENTROQ_PACOTE_GERADO}/zentroq/copyright
   ${ZENTROQ_PACOTE_GERADO}/zentroq/changelog.gz
@@ -75,7 +82,11 @@ install(FILES
   DESTINATION share/doc/zentroq COMPONENT zentroq)
 
 # --- zentroq-simulador -----------------------------------------------------
-install(TARGETS Torvadanix LIBRARY DESTINATION ${ZENTROQ_PASTA_PROGRAMA} COMPONENT simulador)
+# The stand-in lives apart from the station's own library, which it must
+# never replace (nor its removal delete); ZENTROQ_BIBLIOTECA names it.
+set(ZENTROQ_PASTA_SIMULADOR lib/zentroq-simulador)
+install(TARGETS Torvadanix LIBRARY DESTINATION ${ZENTROQ_PASTA_SIMULADOR} COMPONENT simulador)
+install(FILES ${ZENTROQ_PACOTE_DIR}/lintian/zentroq-simulador DESTINATION share/lintian/overrides COMPONENT simulador)
 install(TARGETS torvadanix-sim RUNTIME DESTINATION bin COMPONENT simulador)
 install(FILES ${ZENTROQ_PACOTE_GERADO}/torvadanix-sim.1.gz DESTINATION share/man/man1 COMPONENT simulador)
 install(FILES
@@ -132,9 +143,15 @@ set(CPACK_DEBIAN_ZENTROQ_PACKAGE_CONTROL_EXTRA
 set(CPACK_DEBIAN_SIMULADOR_PACKAGE_NAME zentroq-simulador)
 set(CPACK_DEBIAN_SIMULADOR_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_SIMULADOR_DESCRIPTION "pump concentrator stand-in for Zentroq demos and tests
-A stand-in for the concentrator maker's library (installed where Zentroq
-looks for it, /usr/lib/zentroq/libTorvadanix.so) and torvadanix-sim, a
-concentrator emulated on a pseudo-terminal. Never needed at a station,
-whose own maker's library takes the same place.")
+A stand-in for the concentrator maker's library, in
+/usr/lib/zentroq-simulador/libTorvadanix.so (apart from the maker's own
+library in /usr/lib/zentroq, which it never touches; the setting
+ZENTROQ_BIBLIOTECA points the program at it), and torvadanix-sim, a
+concentrator emulated on a pseudo-terminal.")
+# Own maintainer scripts, so that no ldconfig call is generated for a
+# library that is opened by its path.
+set(CPACK_DEBIAN_SIMULADOR_PACKAGE_CONTROL_EXTRA
+  ${ZENTROQ_PACOTE_DIR}/deb/zentroq-simulador/postinst
+  ${ZENTROQ_PACOTE_DIR}/deb/zentroq-simulador/postrm)
 
 include(CPack)

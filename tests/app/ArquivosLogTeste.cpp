@@ -85,3 +85,38 @@ TEST_F(ArquivosLog, LinhaAnunciadaSoDepoisDeGravadaNoArquivo)
 }
 
 }  // namespace
+
+#include "Acrescimo.h"
+
+#include <sys/stat.h>
+
+namespace {
+// The service (UMask=0002) and the tray program (umask 002) each write the
+// files the other made: a new log, journal or quarantine file leaves the
+// group's write to the umask instead of taking it away whatever it says.
+TEST(Acrescimo, ArquivoNovoSegueAMascaraDoProcesso)
+{
+    struct Caso {
+        const char* nome;
+        mode_t mascara;
+        QFile::Permissions grupo;
+    };
+    const Caso casos[] = {
+        {"grupo_grava", 0002, QFile::ReadGroup | QFile::WriteGroup},
+        {"so_o_dono_grava", 0022, QFile::ReadGroup},
+    };
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString arquivo = QDir(pasta.path()).filePath(QString::fromUtf8(c.nome));
+        const mode_t antes = ::umask(c.mascara);
+        const TAcrescimo r = AcrescentaAoArquivo(arquivo, "linha\n", false);
+        ::umask(antes);
+        ASSERT_EQ(r.Erro, 0);
+        const QFile::Permissions p = QFileInfo(arquivo).permissions();
+        EXPECT_EQ(p & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup), c.grupo);
+        EXPECT_EQ(p & (QFile::WriteOther | QFile::ExeOther | QFile::ExeOwner), QFile::Permissions());
+    }
+}
+}  // namespace

@@ -626,7 +626,13 @@ TEST_F(Inicio, CadaFalhaDeInicioTemSeuStatusDeSaida)
              C.PortaAbre = false;
              GravaCaminhoIniDoBanco();
          }},
-        {"biblioteca_nao_carrega", TSaida::FalhaInicio,
+        {"senha_de_exemplo", TSaida::SenhaDeExemplo,
+         [this] {
+             GravaCaminhoIni(
+                 "[DATABASEESTOQUE]\r\nCAMINHO=localhost:/var/lib/firebird/3.0/data/posto.fdb\r\n"
+                 "USUARIO=SYSDBA\r\nSENHA=TROQUE-ESTA-SENHA\r\n");
+         }},
+        {"biblioteca_nao_carrega", TSaida::Biblioteca,
          [this] {
              C.FalhaAoCarregar = true;
              GravaCaminhoIniDoBanco();
@@ -685,6 +691,23 @@ TEST_F(Inicio, ConfiguracaoErradaDizOArquivoEAChave)
             EXPECT_TRUE(Dialogos.Mostrados[1].Texto.contains(Atual.path()));
         EXPECT_EQ(Aliases.Consultas, 0);
     }
+}
+
+// The example's placeholder is never tried against a server (which would
+// only be waited for, forever): one error box says what to edit.
+TEST_F(Inicio, SenhaDeExemploDizQualArquivoEditarSemTentarOBanco)
+{
+    GravaCaminhoIni("[DATABASEESTOQUE]\r\nCAMINHO=" + QDir(Atual.path()).filePath("nao-existe.fdb").toUtf8()
+                    + "\r\nUSUARIO=SYSDBA\r\nSENHA= TROQUE-ESTA-SENHA \r\n");
+    auto j = Inicia();
+    EXPECT_EQ(j->Aquisicao().Saida(), TSaida::SenhaDeExemplo);
+    EXPECT_TRUE(Esperas.isEmpty());
+    const QString texto = QStringLiteral("a senha do banco ainda é a do exemplo: edite ")
+                          + QDir::toNativeSeparators(QDir(Atual.path()).filePath(QStringLiteral("caminho.ini")));
+    ASSERT_EQ(Dialogos.Mostrados.size(), 1) << Dialogos.Textos().join(" | ").toStdString();
+    EXPECT_EQ(Dialogos.Mostrados[0].Texto, texto);
+    EXPECT_TRUE(LogDeErro().contains(texto)) << LogDeErro().toStdString();
+    EXPECT_EQ(j->Aquisicao().MotivoFalhaInicio(), texto);
 }
 
 TEST_F(Inicio, PedidoDeFimDuranteAEsperaDoBancoEncerraSemPerguntarNemErro)

@@ -317,7 +317,56 @@ TEST_F(Servico, ArgumentosInvalidosTerminamComStatus2)
     Programa.setProcessChannelMode(QProcess::SeparateChannels);
     Inicia(Ambiente(), {QStringLiteral("--version")});
     EXPECT_EQ(Termina(5000), 0);
-    EXPECT_EQ(QString::fromUtf8(Programa.readAllStandardOutput()), QStringLiteral("zentroq v15.08da\n"));
+    EXPECT_EQ(QString::fromUtf8(Programa.readAllStandardOutput()),
+              QStringLiteral("zentroq v15.08da (pacote %1)\n").arg(QStringLiteral(ZENTROQ_VERSAO_PACOTE)));
+}
+
+// Failures only a person can mend end with a status of their own, and the
+// reason itself reaches standard error (systemd's journal), not only the
+// error log.
+TEST_F(Servico, FalhaDeInicioDizOMotivoNaSaidaDeErroComSeuStatus)
+{
+    struct Caso {
+        const char* nome;
+        const char* biblioteca;  // ZENTROQ_BIBLIOTECA, relative to the sandbox; "" unset
+        bool bibliotecaAoLado;   // the stand-in beside the program
+        QByteArray senha;
+        int status;
+        const char* trecho;
+    };
+    const Caso casos[] = {
+        {"biblioteca_ausente", "", false, "masterkey", 7, "Não foi possível carregar a biblioteca TORVADANIX.DLL"},
+        {"biblioteca_indicada_ausente", "outra/libTorvadanix.so", true, "masterkey", 7, "outra/libTorvadanix.so"},
+        // The library found where the setting says (and nowhere else): start-up goes on to the port.
+        {"biblioteca_indicada", "simulador/libTorvadanix.so", false, "masterkey", 5, "porta serial"},
+        {"senha_de_exemplo", "", true, "TROQUE-ESTA-SENHA", 8, "a senha do banco ainda é a do exemplo: edite "},
+    };
+    QDir(Caixa.path()).mkpath(QStringLiteral("simulador"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TORVADANIX_BIBLIOTECA), Pasta("simulador/libTorvadanix.so")));
+    CriaBanco();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(Pasta("programa/libTorvadanix.so"));
+        if (c.bibliotecaAoLado)
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TORVADANIX_BIBLIOTECA), Pasta("programa/libTorvadanix.so")));
+        Grava("atual/caminho.ini", "[DATABASEESTOQUE]\r\nCAMINHO=" + Banco->Caminho().toUtf8()
+                                       + "\r\nUSUARIO=SYSDBA\r\nSENHA=" + c.senha + "\r\n");
+        QProcessEnvironment e = Ambiente();
+        e.insert(QStringLiteral("TORVADANIX_COM1"), Pasta("nao-existe/COM1"));
+        if (*c.biblioteca)
+            e.insert(QStringLiteral("ZENTROQ_BIBLIOTECA"), Pasta(QString::fromUtf8(c.biblioteca)));
+        Programa.setProcessEnvironment(e);
+        Programa.setWorkingDirectory(Pasta("atual"));
+        Programa.setProcessChannelMode(QProcess::SeparateChannels);
+        Programa.start(Pasta("programa/zentroq"), {QStringLiteral("--servico")});
+        ASSERT_TRUE(Programa.waitForStarted(5000));
+        EXPECT_EQ(Termina(15000), c.status);
+        const QString erro = QString::fromUtf8(Programa.readAllStandardError());
+        const QString linha = QStringLiteral("zentroq: a inicialização falhou (status %1): ").arg(c.status);
+        ASSERT_TRUE(erro.contains(linha)) << erro.toStdString();
+        EXPECT_TRUE(erro.mid(erro.indexOf(linha)).section(QChar('\n'), 0, 0).contains(QString::fromUtf8(c.trecho)))
+            << erro.toStdString();
+    }
 }
 
 TEST_F(Servico, SegundoProgramaNaMesmaPortaRecusaIniciar)
@@ -328,7 +377,7 @@ TEST_F(Servico, SegundoProgramaNaMesmaPortaRecusaIniciar)
     Inicia(Ambiente());
     EXPECT_EQ(Termina(10000), 6);
     EXPECT_TRUE(LogErro().contains(
-        QStringLiteral("Outro programa Zentroq já está usando a porta COM1 do concentrador (processo %1)")
+        QStringLiteral("Outro programa Zentroq já está usando a porta COM1 do concentrador (processo %1 ")
             .arg(::getpid())))
         << LogErro().toStdString();
 }

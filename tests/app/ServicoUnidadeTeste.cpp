@@ -3,6 +3,7 @@
 #include "Argumentos.h"
 #include "DialogosServico.h"
 #include "Erro.h"
+#include "Saida.h"
 #include "TravaPorta.h"
 
 #include <QDir>
@@ -106,6 +107,26 @@ TEST_F(DialogosServico, LogQueFalhaNaoImpedeAResposta)
     EXPECT_TRUE(d.Pergunta(QStringLiteral("Continuar?")));
 }
 
+// A start-up failure that only a person can mend must not be restarted by
+// the unit, or the error log fills with the same failure every few seconds:
+// every such status is in RestartPreventExitStatus, and no other.
+TEST(UnidadeDoServico, NaoReiniciaAsFalhasQueSoUmaPessoaCorrige)
+{
+    QFile unidade(QStringLiteral(ZENTROQ_UNIDADE));
+    ASSERT_TRUE(unidade.open(QIODevice::ReadOnly));
+    QStringList listados;
+    for (const QByteArray& linha : unidade.readAll().split('\n'))
+        if (linha.startsWith("RestartPreventExitStatus="))
+            listados = QString::fromUtf8(linha.mid(linha.indexOf('=') + 1)).split(QChar(' '), Qt::SkipEmptyParts);
+    QStringList esperados;
+    for (TSaida s : {TSaida::Argumentos, TSaida::Configuracao, TSaida::SemConcentrador, TSaida::PortaSerial,
+                     TSaida::OutraInstancia, TSaida::Biblioteca, TSaida::SenhaDeExemplo})
+        esperados << QString::number(CodigoSaida(s));
+    listados.sort();
+    esperados.sort();
+    EXPECT_EQ(listados, esperados);
+}
+
 TEST(TravaPorta, UmProgramaPorPorta)
 {
     QTemporaryDir pasta;
@@ -114,12 +135,31 @@ TEST(TravaPorta, UmProgramaPorPorta)
     ASSERT_EQ(primeiro.Obtem(pasta.path(), 1), TTravaPorta::TResultado::Obtida);
     ASSERT_EQ(segundo.Obtem(pasta.path(), 1), TTravaPorta::TResultado::Ocupada);
     EXPECT_TRUE(segundo.Mensagem().contains(QStringLiteral("porta COM1")));
-    EXPECT_TRUE(segundo.Mensagem().contains(QStringLiteral("(processo %1)").arg(::getpid())));
+    EXPECT_TRUE(segundo.Mensagem().contains(QStringLiteral("(processo %1 ").arg(::getpid())));
     EXPECT_TRUE(segundo.Mensagem().contains(TTravaPorta::Arquivo(pasta.path(), 1)));
     EXPECT_EQ(outraPorta.Obtem(pasta.path(), 2), TTravaPorta::TResultado::Obtida);
     // Freed when the holder lets go, as when it ends.
     primeiro.Libera();
     EXPECT_EQ(segundo.Obtem(pasta.path(), 1), TTravaPorta::TResultado::Obtida);
+}
+
+// The PID written in the file may be a program long gone (a later holder
+// that could only open the file for reading never wrote itself in): the
+// message names the process the kernel says holds the lock.
+TEST(TravaPorta, MensagemNomeiaQuemTemATravaEnaoOPidEscritoNoArquivo)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    TTravaPorta primeiro, segundo;
+    ASSERT_EQ(primeiro.Obtem(pasta.path(), 1), TTravaPorta::TResultado::Obtida);
+    QFile arquivo(TTravaPorta::Arquivo(pasta.path(), 1));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    arquivo.write("999999999\n");
+    arquivo.close();
+    ASSERT_EQ(segundo.Obtem(pasta.path(), 1), TTravaPorta::TResultado::Ocupada);
+    EXPECT_TRUE(segundo.Mensagem().contains(QStringLiteral("processo %1 ").arg(::getpid())))
+        << segundo.Mensagem().toStdString();
+    EXPECT_FALSE(segundo.Mensagem().contains(QStringLiteral("999999999"))) << segundo.Mensagem().toStdString();
 }
 
 TEST(TravaPorta, PastaInexistenteNaoEOcupada)
