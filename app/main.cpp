@@ -111,23 +111,16 @@ int main(int argc, char** argv)
         std::fputs(qPrintable(TextoVersao()), stdout);
         return 0;
     }
-    if (args.ReprocessaQuarentena) {
+    // The faces without a window take only the options they know.
+    if (args.ReprocessaQuarentena || args.Servico) {
         const TArgumentos estritos = LeArgumentos(ArgumentosBrutos(argc, argv));
         if (!estritos.Erro.isEmpty())
             return ArgumentosInvalidos(estritos.Erro);
         const TLeituraOpcoes leitura = LeOpcoes(estritos.Pastas, QProcessEnvironment::systemEnvironment());
         if (!leitura.Erro.isEmpty())
             return ArgumentosInvalidos(leitura.Erro);
-        return ExecutaReprocessamento(argc, argv, sinais, leitura.Opcoes);
-    }
-    if (args.Servico) {
-        const TArgumentos estritos = LeArgumentos(ArgumentosBrutos(argc, argv));
-        if (!estritos.Erro.isEmpty())
-            return ArgumentosInvalidos(estritos.Erro);
-        const TLeituraOpcoes leitura = LeOpcoes(estritos.Pastas, QProcessEnvironment::systemEnvironment());
-        if (!leitura.Erro.isEmpty())
-            return ArgumentosInvalidos(leitura.Erro);
-        return ExecutaServico(argc, argv, sinais, leitura.Opcoes);
+        return args.ReprocessaQuarentena ? ExecutaReprocessamento(argc, argv, sinais, leitura.Opcoes)
+                                         : ExecutaServico(argc, argv, sinais, leitura.Opcoes);
     }
     if (!args.Erro.isEmpty())
         return ArgumentosInvalidos(args.Erro);
