@@ -239,6 +239,11 @@ void TAquisicao::Encerra()
     // A database call still waiting for its server (this may run inside its
     // wait) gives up: the journal keeps whatever it was storing.
     Encerrando_ = true;
+    // A stop during the start-up closes the window as the start-up's own end
+    // may have asked to already: the port is closed once.
+    if (Encerrado_)
+        return;
+    Encerrado_ = true;
     LeConcentrador->stop();
     if (Concentrador && BibliotecaCarregada_) {
         // Closing must always finish: a driver whose port-closing call is
@@ -341,8 +346,16 @@ void TAquisicao::AbreBanco()
                     FimSolicitado_ = true;
                     return;
                 }
-                if (!Ambiente.Dialogos->PerguntaInformando(
-                        QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?")))
+                const bool tenta = Ambiente.Dialogos->PerguntaInformando(
+                    QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?"));
+                // A stop that came while the question was on screen closed it
+                // unanswered: the program ends as asked, without the start-up
+                // error that a "No" from the operator leads to.
+                if (Interrompido()) {
+                    FimSolicitado_ = true;
+                    return;
+                }
+                if (!tenta)
                     break;
             }
         }

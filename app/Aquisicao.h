@@ -68,8 +68,9 @@ struct TAmbiente {
     // The maker's library file the default driver loads; empty: its usual
     // name, found beside the program.
     QString Biblioteca;
-    // True once the program has been asked to stop (a service stop): the
-    // start-up's database retries end at the next wait instead of going on.
+    // True once the program has been asked to stop (a stop signal to the
+    // service or to the window): the start-up's database retries end at the
+    // next wait, or as the question closes, instead of going on.
     std::function<bool()> FimPedido;
     // Nobody is at any screen: an error that ends the start-up goes to the
     // error log only, instead of a box and then the same text in the log.
@@ -249,6 +250,7 @@ private:
     TAmbiente Ambiente;
     std::unique_ptr<TArquivosLog> Logs_;
     bool FimSolicitado_ = false;
+    bool Encerrado_ = false;
     bool BibliotecaCarregada_ = false;
     TSaida Saida_ = TSaida::Ok;
     TTravaPorta Trava_;

@@ -17,14 +17,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -54,36 +57,96 @@ int BloqueiaSinais()
     return ::signalfd(-1, &s, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
-int RegistraPedidosParada(TMenuPrin& janela, int fd)
-{
-    return LePedidosParada(fd, [&janela](const QString& linha) {
-        try {
-            janela.RegistraErro(linha);
-        } catch (const std::exception&) {
-            std::fprintf(stderr, "zentroq: %s\n", linha.toUtf8().constData());
-        }
-    });
-}
+// The window's stop requests. The event loop reads them through a notifier,
+// which also runs inside a dialog's own loop; the start-up runs before the
+// event loop does, so its waits and checks read the signalfd themselves. A
+// start-up that only slept, or a question that nobody answers, otherwise
+// kept the program from ending at any signal but SIGKILL.
+class TParadaJanela {
+public:
+    explicit TParadaJanela(int fd) : Fd(fd) {}
 
-// A desktop logout or a service stop ends the program the way "&Sair" does,
-// so the serial port is closed cleanly.
-void InstalaSinais(TMenuPrin& janela, int fd)
-{
-    if (fd < 0)
-        return;
-    auto* aviso = new QSocketNotifier(fd, QSocketNotifier::Read, &janela);
-    auto fechando = std::make_shared<bool>(false);
-    QObject::connect(aviso, &QSocketNotifier::activated, &janela, [&janela, fd, fechando] {
-        // Every request is said, a second one too; the window closes once.
-        if (RegistraPedidosParada(janela, fd) == 0 || *fechando)
+    // The window is there before any request can be read: the stop signals
+    // stay blocked until then.
+    TMenuPrin* Janela = nullptr;
+    // While true, the start-up itself ends the program at a request (it
+    // checks Pedido()); afterwards a request closes the window.
+    bool Iniciando = true;
+
+    bool Pedido()
+    {
+        if (Iniciando)
+            Espera(0);
+        return Pedido_;
+    }
+
+    // Sleeps up to `ms`, returning as soon as SIGTERM or SIGINT arrives.
+    void Espera(int ms)
+    {
+        if (Pedido_)
             return;
-        *fechando = true;
-        // A modal dialog waiting for an answer nobody will give must not
-        // keep the program from ending: each one is closed as if cancelled.
+        if (Fd < 0) {
+            if (ms > 0)
+                QThread::msleep(static_cast<unsigned long>(ms));
+            return;
+        }
+        pollfd p{Fd, POLLIN, 0};
+        QElapsedTimer relogio;
+        relogio.start();
+        for (;;) {
+            const int resta = ms - static_cast<int>(relogio.elapsed());
+            const int r = ::poll(&p, 1, resta > 0 ? resta : 0);
+            if (r > 0) {
+                Consome();
+                return;
+            }
+            if (r == 0 || errno != EINTR)
+                return;
+        }
+    }
+
+    // Every request is said, a second one too; the program ends once.
+    void Consome()
+    {
+        if (Registra() == 0 || Pedido_)
+            return;
+        Pedido_ = true;
+        // A modal dialog waiting for an answer nobody will give must not keep
+        // the program from ending: each one is closed as if cancelled (a
+        // question counts as answered "No", see TDialogosQt::FimPedido).
         for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i) QApplication::activeModalWidget()->close();
-        janela.close();
-    });
-}
+        // A desktop logout or a service stop ends the program the way "&Sair"
+        // does, so the serial port is closed cleanly.
+        if (!Iniciando && Janela)
+            Janela->close();
+    }
+
+    int Registra()
+    {
+        if (Fd < 0 || !Janela)
+            return 0;
+        TMenuPrin& janela = *Janela;
+        return LePedidosParada(Fd, [&janela](const QString& linha) {
+            try {
+                janela.RegistraErro(linha);
+            } catch (const std::exception&) {
+                std::fprintf(stderr, "zentroq: %s\n", linha.toUtf8().constData());
+            }
+        });
+    }
+
+    void Instala()
+    {
+        if (Fd < 0 || !Janela)
+            return;
+        auto* aviso = new QSocketNotifier(Fd, QSocketNotifier::Read, Janela);
+        QObject::connect(aviso, &QSocketNotifier::activated, Janela, [this] { Consome(); });
+    }
+
+private:
+    const int Fd;
+    bool Pedido_ = false;
+};
 
 QStringList ArgumentosBrutos(int argc, char** argv)
 {
@@ -141,7 +204,9 @@ int main(int argc, char** argv)
     if (!leitura.Erro.isEmpty())
         return ArgumentosInvalidos(leitura.Erro);
 
+    TParadaJanela parada(sinais);
     TDialogosQt dialogosQt;
+    dialogosQt.FimPedido = [&parada] { return parada.Pedido(); };
     std::unique_ptr<TDialogosRegistro> registro;
     if (qEnvironmentVariableIsSet("ZENTROQ_DIALOGOS"))
         registro = std::make_unique<TDialogosRegistro>(
@@ -161,7 +226,8 @@ int main(int argc, char** argv)
     ambiente.PastaLogs = leitura.Opcoes.PastaLogs;
     ambiente.PastaAtual = QDir::currentPath();
     ambiente.Aliases = &aliases;
-    ambiente.Espera = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    ambiente.Espera = [&parada](int ms) { parada.Espera(ms); };
+    ambiente.FimPedido = [&parada] { return parada.Pedido(); };
     ambiente.UsaBandeja = QSystemTrayIcon::isSystemTrayAvailable();
     ambiente.IntervaloPolling = IntervaloPollingPrograma();
     ambiente.PastaTravas = PastaTravasPrograma();
@@ -169,14 +235,21 @@ int main(int argc, char** argv)
 
     TMenuPrin janela(ambiente);
     dialogosQt.Pai = &janela;
-    InstalaSinais(janela, sinais);
+    parada.Janela = &janela;
+    parada.Instala();
 
     janela.FormCreate();
-    if (janela.FimSolicitado()) {
+    // A stop asked for during the start-up ends the program once the start-up
+    // has given up, closing the window as "&Sair" does.
+    const bool pedida = parada.Pedido();
+    parada.Iniciando = false;
+    if (pedida)
+        janela.close();
+    if (janela.FimSolicitado() || pedida) {
         // Let the posted close request run the close handler before leaving.
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
-        RegistraPedidosParada(janela, sinais);
+        parada.Registra();
         return FimDoPrograma(CodigoSaida(janela.Aquisicao().Saida()));
     }
     // Starts minimised: in the tray only, or on the task bar without a tray.
@@ -184,6 +257,6 @@ int main(int argc, char** argv)
         janela.showMinimized();
     const int status = app.exec();
     // A stop asked for again while closing is said too.
-    RegistraPedidosParada(janela, sinais);
+    parada.Registra();
     return FimDoPrograma(status);
 }

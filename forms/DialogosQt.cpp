@@ -20,6 +20,9 @@ int TDialogosQt::LarguraParaTitulo(const QString& titulo)
 
 bool TDialogosQt::Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto, TBotoesDialogo botoes)
 {
+    const auto parando = [this] { return FimPedido && FimPedido(); };
+    if (parando())
+        return false;
     QMessageBox caixa(Pai);
     switch (tipo) {
     case TTipoDialogo::Informacao:
@@ -76,5 +79,6 @@ bool TDialogosQt::Mostra(TTipoDialogo tipo, const QString& titulo, const QString
     } else {
         caixa.setStandardButtons(QMessageBox::Ok);
     }
-    return caixa.exec() != QMessageBox::No;
+    const int resposta = caixa.exec();
+    return !parando() && resposta != QMessageBox::No;
 }

@@ -736,6 +736,34 @@ TEST_F(Inicio, PedidoDeFimDuranteAEsperaDoBancoEncerraSemPerguntarNemErro)
     EXPECT_EQ(C.Carregou, 0);
 }
 
+// A stop while the "try again?" question is on screen closes it; whatever
+// answer the box then gives (the real one counts as "No"), the start-up ends
+// as asked: no second wait, no start-up error, status 0.
+TEST_F(Inicio, PedidoDeFimComAPerguntaDoBancoNaTelaEncerraSemErro)
+{
+    for (const bool resposta : {false, true}) {
+        SCOPED_TRACE(resposta ? "respondida_sim" : "respondida_nao");
+        Dialogos.Mostrados.clear();
+        Dialogos.Respostas = {resposta};
+        Esperas.clear();
+        QFile::remove(QDir(Programa.path()).filePath(QStringLiteral("LogErroConcentrador")));
+        GravaCaminhoIni("[DATABASEESTOQUE]\r\nCAMINHO=" + QDir(Atual.path()).filePath("nao-existe.fdb").toUtf8()
+                        + "\r\n");
+        bool fim = false;
+        Ajusta = [&](TAmbiente& a) { a.FimPedido = [&] { return fim; }; };
+        Dialogos.AoMostrar = [&](const TDialogoMostrado&) { fim = true; };
+        auto j = Inicia();
+        Dialogos.AoMostrar = nullptr;
+        EXPECT_TRUE(j->FimSolicitado());
+        EXPECT_EQ(j->Aquisicao().Saida(), TSaida::Ok);
+        EXPECT_EQ(Esperas, QList<int>{7000});
+        EXPECT_EQ(Dialogos.Textos(),
+                  QStringList{QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?")});
+        EXPECT_EQ(LogDeErro(), QString());
+        EXPECT_EQ(C.Carregou, 0);
+    }
+}
+
 TEST_F(Inicio, FecharNuncaFalhaPorCausaDaPortaSerial)
 {
     C.FalhaAoFechar = true;
