@@ -55,6 +55,11 @@ struct Caso {
     bool PerguntaNaTela;
 };
 
+void PrintTo(const Caso& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
+
 class ParadaJanela : public testing::TestWithParam<Caso> {};
 
 TEST_P(ParadaJanela, SigtermEncerraComStatusZeroEDizQuemPediu)
