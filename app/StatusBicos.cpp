@@ -208,18 +208,35 @@ void TAquisicao::PublicaStatusBicos()
 
 void TAquisicao::NotaRespostaConcentrador(bool respondeu)
 {
-    if (respondeu == !SilencioDesde_.isValid())
-        return;
+    // A concentrator is silent when its status reads have gone unanswered
+    // both for this long and this many times in a row. Time alone would
+    // count two lost frames as silence when a loaded machine spaces its
+    // ticks several seconds apart; a count alone would, when a test
+    // polling interval puts dozens of ticks in a second. A line that loses
+    // one frame in a hundred meets neither.
+    constexpr qint64 SilencioMinimoMs = 5000;
+    constexpr int LeiturasSilencioMinimo = 3;
+
     const QDateTime agora = Ambiente.Relogio->Agora();
     QString linha;
-    if (!respondeu) {
-        SilencioDesde_ = agora;
-        linha = QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status");
-    } else {
-        linha = QStringLiteral("O concentrador voltou a responder depois de %1 s sem resposta")
-                    .arg(SilencioDesde_.secsTo(agora));
+    if (respondeu) {
+        if (SilencioDeclarado_)
+            linha = QStringLiteral("O concentrador voltou a responder depois de %1 s sem resposta")
+                        .arg(SilencioDesde_.secsTo(agora));
         SilencioDesde_ = QDateTime();
+        LeiturasSemResposta_ = 0;
+    } else {
+        if (!SilencioDesde_.isValid())
+            SilencioDesde_ = agora;
+        ++LeiturasSemResposta_;
+        if (!SilencioDeclarado_ && LeiturasSemResposta_ >= LeiturasSilencioMinimo
+            && SilencioDesde_.msecsTo(agora) >= SilencioMinimoMs)
+            linha = QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status");
     }
+    if (linha.isEmpty())
+        return;
+    SilencioDeclarado_ = !respondeu;
+    AtualizaSaude();
     try {
         RegistraErro(linha);
     } catch (const EErro&) {
