@@ -365,8 +365,9 @@ private:
     // silent only once its reads have gone unanswered for a while, and back
     // as soon as one is answered: one error-log line each, not one per tick,
     // and none for a dropped answer.
-    void NotaRespostaConcentrador(bool respondeu);
-    // The first unanswered read of the current run; invalid while it answers.
+    void NotaRespostaConcentrador(bool respondeu, const QDateTime& pedida);
+    // When the first unanswered read of the current run was asked; invalid
+    // while it answers.
     QDateTime SilencioDesde_;
     int LeiturasSemResposta_ = 0;
     bool SilencioDeclarado_ = false;

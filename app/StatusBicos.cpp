@@ -67,8 +67,9 @@ void TAquisicao::PublicaStatusBicos()
     if (!Concentrador)
         throw EErro(QStringLiteral("O concentrador não foi iniciado"));
     QString status;
+    const QDateTime pedida = Ambiente.Relogio->Agora();
     Concentrador->GetLeStatus(status);
-    NotaRespostaConcentrador(!status.isEmpty());
+    NotaRespostaConcentrador(!status.isEmpty(), pedida);
 
     struct TPosicao {
         int Numero;
@@ -206,7 +207,7 @@ void TAquisicao::PublicaStatusBicos()
     }
 }
 
-void TAquisicao::NotaRespostaConcentrador(bool respondeu)
+void TAquisicao::NotaRespostaConcentrador(bool respondeu, const QDateTime& pedida)
 {
     // A concentrator is silent when its status reads have gone unanswered
     // both for this long and this many times in a row. Time alone would
@@ -226,8 +227,10 @@ void TAquisicao::NotaRespostaConcentrador(bool respondeu)
         SilencioDesde_ = QDateTime();
         LeiturasSemResposta_ = 0;
     } else {
+        // A read the concentrator leaves unanswered returns only once the
+        // library has given up on it: the silence began when it was asked.
         if (!SilencioDesde_.isValid())
-            SilencioDesde_ = agora;
+            SilencioDesde_ = pedida;
         ++LeiturasSemResposta_;
         if (!SilencioDeclarado_ && LeiturasSemResposta_ >= LeiturasSilencioMinimo
             && SilencioDesde_.msecsTo(agora) >= SilencioMinimoMs)

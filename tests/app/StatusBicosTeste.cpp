@@ -92,11 +92,13 @@ TEST_F(StatusBicos, CadaPosicaoGravaSeusQuatroEnderecos)
 }
 
 namespace {
-// Reads in a row, the same answer each, the clock moving on after each one.
+// Reads in a row, the same answer each, the clock moving on after each one
+// and, while the library waits for an answer, during it.
 struct TLeituras {
     bool Respondem;
     int Quantas;
     qint64 IntervaloMs;
+    qint64 DuracaoMs = 0;
 };
 struct TCasoSilencio {
     const char* Nome;
@@ -124,8 +126,11 @@ class SilencioConcentrador : public TesteAquisicao, public ::testing::WithParamI
 
 TEST_P(SilencioConcentrador, SoUmSilencioSustentadoDaUmaLinhaEVoltaDaOutra)
 {
+    qint64 duracaoMs = 0;
+    Conc->AoLerStatus = [&] { Relogio.Momento = Relogio.Momento.addMSecs(duracaoMs); };
     for (const TLeituras& l : GetParam().Leituras)
         for (int i = 0; i < l.Quantas; ++i) {
+            duracaoMs = l.DuracaoMs;
             Conc->Status = l.Respondem ? QStringLiteral("LL") : QString();
             Aquisicao->PublicaStatusBicos();
             Relogio.Momento = Relogio.Momento.addMSecs(l.IntervaloMs);
@@ -156,6 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
                       {{false, 6, 1000}},
                       {Calou},
                       QStringLiteral("Concentrador sem resposta desde 14:05:33")},
+        // Unanswered reads that return only when the library gives up, two
+        // seconds each: the silence began when the first was asked.
+        TCasoSilencio{"LeiturasQueEsperamAte2s",
+                      {{false, 3, 0, 2000}},
+                      {Calou},
+                      QStringLiteral("Concentrador sem resposta desde 14:05:33")},
+        TCasoSilencio{"LeiturasQueEsperamAte2sEVolta",
+                      {{false, 3, 0, 2000}, {true, 1, 0}},
+                      {Calou, QStringLiteral("O concentrador voltou a responder depois de 6 s sem resposta")},
+                      {}},
         // Back, with how long it said nothing; a lost answer after that is
         // again only a lost answer.
         TCasoSilencio{"SilencioEVolta",
