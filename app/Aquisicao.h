@@ -363,10 +363,16 @@ private:
     bool SilenciaStatus_ = false;
     bool QuedaRegistrada_ = false;
     // A status read in which no position answers is a concentrator that
-    // does not answer at all: one error-log line when it goes silent and one
-    // when it answers again, not one per tick.
-    void NotaRespostaConcentrador(bool respondeu);
-    QDateTime SilencioDesde_;  // invalid while it answers
+    // does not answer at all, or one frame a noisy line lost. It is declared
+    // silent only once its reads have gone unanswered for a while, and back
+    // as soon as one is answered: one error-log line each, not one per tick,
+    // and none for a dropped answer.
+    void NotaRespostaConcentrador(bool respondeu, const QDateTime& pedida);
+    // When the first unanswered read of the current run was asked; invalid
+    // while it answers.
+    QDateTime SilencioDesde_;
+    int LeiturasSemResposta_ = 0;
+    bool SilencioDeclarado_ = false;
     int TentativasReconexao_ = 0;
 
     // A database call waiting for a server that does not answer: told once

@@ -55,7 +55,7 @@ void TAquisicao::AtualizaSaude()
                     .arg(CausaRetencao_.isEmpty() ? QStringLiteral("banco de dados inacessível") : CausaRetencao_);
     } else if (CnBralvex->Perdida()) {
         texto = QStringLiteral("Sem conexão com o banco de dados");
-    } else if (SilencioDesde_.isValid()) {
+    } else if (SilencioDeclarado_) {
         texto = QStringLiteral("Concentrador sem resposta desde %1").arg(f.FormataHora(SilencioDesde_.time()));
     }
     if (texto == TextoSaude_)

@@ -67,8 +67,9 @@ void TAquisicao::PublicaStatusBicos()
     if (!Concentrador)
         throw EErro(QStringLiteral("O concentrador não foi iniciado"));
     QString status;
+    const QDateTime pedida = Ambiente.Relogio->Agora();
     Concentrador->GetLeStatus(status);
-    NotaRespostaConcentrador(!status.isEmpty());
+    NotaRespostaConcentrador(!status.isEmpty(), pedida);
 
     struct TPosicao {
         int Numero;
@@ -206,20 +207,39 @@ void TAquisicao::PublicaStatusBicos()
     }
 }
 
-void TAquisicao::NotaRespostaConcentrador(bool respondeu)
+void TAquisicao::NotaRespostaConcentrador(bool respondeu, const QDateTime& pedida)
 {
-    if (respondeu == !SilencioDesde_.isValid())
-        return;
+    // A concentrator is silent when its status reads have gone unanswered
+    // both for this long and this many times in a row. Time alone would
+    // count two lost frames as silence when a loaded machine spaces its
+    // ticks several seconds apart; a count alone would, when a test
+    // polling interval puts dozens of ticks in a second. A line that loses
+    // one frame in a hundred meets neither.
+    constexpr qint64 SilencioMinimoMs = 5000;
+    constexpr int LeiturasSilencioMinimo = 3;
+
     const QDateTime agora = Ambiente.Relogio->Agora();
     QString linha;
-    if (!respondeu) {
-        SilencioDesde_ = agora;
-        linha = QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status");
-    } else {
-        linha = QStringLiteral("O concentrador voltou a responder depois de %1 s sem resposta")
-                    .arg(SilencioDesde_.secsTo(agora));
+    if (respondeu) {
+        if (SilencioDeclarado_)
+            linha = QStringLiteral("O concentrador voltou a responder depois de %1 s sem resposta")
+                        .arg(SilencioDesde_.secsTo(agora));
         SilencioDesde_ = QDateTime();
+        LeiturasSemResposta_ = 0;
+    } else {
+        // A read the concentrator leaves unanswered returns only once the
+        // library has given up on it: the silence began when it was asked.
+        if (!SilencioDesde_.isValid())
+            SilencioDesde_ = pedida;
+        ++LeiturasSemResposta_;
+        if (!SilencioDeclarado_ && LeiturasSemResposta_ >= LeiturasSilencioMinimo
+            && SilencioDesde_.msecsTo(agora) >= SilencioMinimoMs)
+            linha = QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status");
     }
+    if (linha.isEmpty())
+        return;
+    SilencioDeclarado_ = !respondeu;
+    AtualizaSaude();
     try {
         RegistraErro(linha);
     } catch (const EErro&) {

@@ -186,6 +186,7 @@ TEST_F(Queda, AbastecimentoQueFalhouComServidorForaFicaNoDiarioEEGravadoUmaVez)
     EXPECT_EQ(Contem(Erros(), QStringLiteral("Tentativa de reconexão ao banco de dados falhou")), 1);
     EXPECT_TRUE(Aquisicao->LeConcentrador->isActive());
 
+    Relogio.Avanca(10);
     Servidor->Inicia();
     Aquisicao->LeConcentradorTimer();  // reconnects and stores ID 2 from the journal
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 2);
@@ -195,13 +196,13 @@ TEST_F(Queda, AbastecimentoQueFalhouComServidorForaFicaNoDiarioEEGravadoUmaVez)
     EXPECT_EQ(Contem(erros, QStringLiteral("Conexão com o banco de dados restabelecida após 4 tentativa(s)")), 1)
         << erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Contem(erros, QStringLiteral("Gravação de abastecimentos retomada (banco de dados inacessível)")), 1);
-    // The scripted concentrator reports no status position: that was there
-    // all along, under the more serious retention.
-    EXPECT_EQ(Aquisicao->TextoSaude(), QStringLiteral("Concentrador sem resposta desde 14:05:33"))
-        << Aquisicao->TextoSaude().toStdString();
 
     Aquisicao->LeConcentradorTimer();  // normal polling again
     Aquisicao->LeConcentradorTimer();
+    // The scripted concentrator reports no status position: a silence that
+    // began before the retention and shows once the retention is over.
+    EXPECT_EQ(Aquisicao->TextoSaude(), QStringLiteral("Concentrador sem resposta desde 14:05:33"))
+        << Aquisicao->TextoSaude().toStdString();
     EXPECT_EQ(Armazenados(), (QList<qint32>{1, 2, 3}));
     EXPECT_EQ(Conc->Conta(QStringLiteral("GetLeAbastecimento")), 4);
     EXPECT_EQ(Dialogos.Mostrados.size(), 1);

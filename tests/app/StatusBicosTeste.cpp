@@ -86,32 +86,98 @@ TEST_F(StatusBicos, CadaPosicaoGravaSeusQuatroEnderecos)
         for (const QString& b : Letras().keys()) esperado.insert(b, c.Mudados.value(b, QStringLiteral("X")));
         EXPECT_EQ(Letras(), esperado) << c.Status.toStdString();
     }
-    // Only the last read, where no position answered, is worth a line.
-    EXPECT_EQ(
-        Erros(),
-        QStringList{QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status")});
+    // The last read, where no position answered, is one lost answer, not
+    // a silent concentrator.
+    EXPECT_EQ(Erros(), QStringList());
 }
 
-TEST_F(StatusBicos, ConcentradorQueSilenciaEVoltaDaUmaLinhaDeCada)
+namespace {
+// Reads in a row, the same answer each, the clock moving on after each one
+// and, while the library waits for an answer, during it.
+struct TLeituras {
+    bool Respondem;
+    int Quantas;
+    qint64 IntervaloMs;
+    qint64 DuracaoMs = 0;
+};
+struct TCasoSilencio {
+    const char* Nome;
+    QList<TLeituras> Leituras;
+    QStringList Erros;
+    QString Saude;  // after the last read
+};
+
+void PrintTo(const TCasoSilencio& c, std::ostream* os)
 {
-    const struct {
-        QString Status;
-        qint64 Avanca;
-    } leituras[] = {
-        {QStringLiteral("LL"), 1}, {QString(), 1}, {QString(), 1}, {QString(), 40}, {QStringLiteral("LP"), 1},
-        {QStringLiteral("LP"), 1}, {QString(), 1},
-    };
-    for (const auto& l : leituras) {
-        Conc->Status = l.Status;
-        Aquisicao->PublicaStatusBicos();
-        Relogio.Avanca(l.Avanca);
-    }
-    EXPECT_EQ(Erros(), (QStringList{
-                           QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status"),
-                           QStringLiteral("O concentrador voltou a responder depois de 42 s sem resposta"),
-                           QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status"),
-                       }));
+    *os << c.Nome;
 }
+
+const QString Calou = QStringLiteral("O concentrador não responde: nenhuma posição respondeu à leitura de status");
+
+QList<TLeituras> Repete(const QList<TLeituras>& bloco, int vezes)
+{
+    QList<TLeituras> l;
+    for (int i = 0; i < vezes; ++i) l += bloco;
+    return l;
+}
+}  // namespace
+
+class SilencioConcentrador : public TesteAquisicao, public ::testing::WithParamInterface<TCasoSilencio> {};
+
+TEST_P(SilencioConcentrador, SoUmSilencioSustentadoDaUmaLinhaEVoltaDaOutra)
+{
+    qint64 duracaoMs = 0;
+    Conc->AoLerStatus = [&] { Relogio.Momento = Relogio.Momento.addMSecs(duracaoMs); };
+    for (const TLeituras& l : GetParam().Leituras)
+        for (int i = 0; i < l.Quantas; ++i) {
+            duracaoMs = l.DuracaoMs;
+            Conc->Status = l.Respondem ? QStringLiteral("LL") : QString();
+            Aquisicao->PublicaStatusBicos();
+            Relogio.Momento = Relogio.Momento.addMSecs(l.IntervaloMs);
+        }
+    EXPECT_EQ(Erros(), GetParam().Erros);
+    EXPECT_EQ(Aquisicao->TextoSaude(), GetParam().Saude);
+}
+
+// The first read is at 14:05:33.
+INSTANTIATE_TEST_SUITE_P(
+    Casos, SilencioConcentrador,
+    ::testing::Values(
+        // A noisy line: one answer in a hundred lost.
+        TCasoSilencio{"UmaRespostaPerdidaEmCem", Repete({{true, 99, 1000}, {false, 1, 1000}}, 3), {}, {}},
+        // A test polling interval: two hundred reads, all lost, in four
+        // seconds are still no silence.
+        TCasoSilencio{"MuitasPerdidasEmPoucosSegundos", {{true, 1, 20}, {false, 200, 20}, {true, 1, 20}}, {}, {}},
+        // A loaded machine: two lost reads ten seconds apart.
+        TCasoSilencio{"DuasPerdidasEmTicksLentos", {{false, 2, 10000}, {true, 1, 1000}}, {}, {}},
+        // Five reads over four seconds: just short of it.
+        TCasoSilencio{"SilencioMaisCurtoQueOLimite", {{false, 5, 1000}, {true, 1, 1000}}, {}, {}},
+        // Since the first unanswered read, not since it was declared.
+        TCasoSilencio{"SilencioSustentado",
+                      {{true, 1, 1000}, {false, 30, 1000}},
+                      {Calou},
+                      QStringLiteral("Concentrador sem resposta desde 14:05:34")},
+        TCasoSilencio{"SilencioQueAcabaNoLimite",
+                      {{false, 6, 1000}},
+                      {Calou},
+                      QStringLiteral("Concentrador sem resposta desde 14:05:33")},
+        // Unanswered reads that return only when the library gives up, two
+        // seconds each: the silence began when the first was asked.
+        TCasoSilencio{"LeiturasQueEsperamAte2s",
+                      {{false, 3, 0, 2000}},
+                      {Calou},
+                      QStringLiteral("Concentrador sem resposta desde 14:05:33")},
+        TCasoSilencio{"LeiturasQueEsperamAte2sEVolta",
+                      {{false, 3, 0, 2000}, {true, 1, 0}},
+                      {Calou, QStringLiteral("O concentrador voltou a responder depois de 6 s sem resposta")},
+                      {}},
+        // Back, with how long it said nothing; a lost answer after that is
+        // again only a lost answer.
+        TCasoSilencio{"SilencioEVolta",
+                      {{false, 42, 1000}, {true, 10, 1000}, {false, 1, 1000}, {true, 10, 1000}, {false, 10, 1000}},
+                      {Calou, QStringLiteral("O concentrador voltou a responder depois de 42 s sem resposta"), Calou},
+                      QStringLiteral("Concentrador sem resposta desde 14:06:36")}),
+    [](const ::testing::TestParamInfo<TCasoSilencio>& i) { return std::string(i.param.Nome); });
 
 TEST_F(StatusBicos, PosicoesAlemDaTabelaNaoTocamNenhumBico)
 {

@@ -31,6 +31,8 @@ public:
     QMap<qint32, QString> ErroPorId;
     // Runs inside every fueling read, e.g. to look at the window mid-tick.
     std::function<void()> AoLer;
+    // Runs inside every status read, e.g. to move a clock on while it waits.
+    std::function<void()> AoLerStatus;
 
     void GetLeAbastecimento(TAbastecimento& Reg) override
     {
@@ -59,6 +61,8 @@ public:
     void GetLeStatus(QString& S) override
     {
         Chamadas << QStringLiteral("GetLeStatus");
+        if (AoLerStatus)
+            AoLerStatus();
         Falha(ErroStatus);
         S = Status;
     }
