@@ -253,8 +253,8 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         desdeStatus.start();
     };
     QObject::connect(&statusAdiado, &QTimer::timeout, &aquisicao, [&] { enviaStatus(statusPendente); });
-    QObject::connect(&aquisicao, &TAquisicao::SituacaoMudou, &aquisicao, enviaStatus);
     aquisicao.AtualizaSaude();
+    QObject::connect(&aquisicao, &TAquisicao::SituacaoMudou, &aquisicao, enviaStatus);
     statusEnviado = aquisicao.TextoSituacao();
     Notifica(QStringLiteral("READY=1\n") + LinhaStatus(statusEnviado));
     desdeStatus.start();
