@@ -255,7 +255,13 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     QObject::connect(&statusAdiado, &QTimer::timeout, &aquisicao, [&] { enviaStatus(statusPendente); });
     aquisicao.AtualizaSaude();
     QObject::connect(&aquisicao, &TAquisicao::SituacaoMudou, &aquisicao, enviaStatus);
-    statusEnviado = aquisicao.TextoSituacao();
+    // A tick waiting for a server that does not answer runs no timer: a
+    // status held back meanwhile goes out from the wait itself.
+    QObject::connect(&aquisicao, &TAquisicao::AguardandoServidor, &aquisicao, [&] {
+        if (statusPendente != statusEnviado)
+            enviaStatus(statusPendente);
+    });
+    statusEnviado = statusPendente = aquisicao.TextoSituacao();
     Notifica(QStringLiteral("READY=1\n") + LinhaStatus(statusEnviado));
     desdeStatus.start();
 
