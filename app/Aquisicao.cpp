@@ -67,6 +67,7 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
     if (Ambiente.PastaLogs.isEmpty())
         Ambiente.PastaLogs = Ambiente.PastaDados;
     Logs_ = std::make_unique<TArquivosLog>(Ambiente.PastaLogs, Ambiente.Formatos, *Ambiente.Relogio);
+    Logs_->DefineCopiaErro(Ambiente.CopiaErro);
     switch (TravaDados_.Obtem(Ambiente.PastaDados)) {
     case TTravaDados::TResultado::Obtida:
         break;

@@ -72,6 +72,9 @@ struct TAmbiente {
     // service or to the window): the start-up's database retries end at the
     // next wait, or as the question closes, instead of going on.
     std::function<bool()> FimPedido;
+    // Every error-log line is handed here before the file is written, so a
+    // copy survives a log that cannot be written (the service's journal).
+    std::function<void(const QString&)> CopiaErro;
     // Nobody is at any screen: an error that ends the start-up goes to the
     // error log only, instead of a box and then the same text in the log.
     bool SemOperador = false;
@@ -118,6 +121,9 @@ public:
     // answer, fuelings held in the journal, a silent concentrator), in the
     // operator's words. Worked out again after every tick.
     const QString& TextoSaude() const { return TextoSaude_; }
+    // The health, or while all is well what the program is doing and the
+    // last fueling it stored: the service's status line.
+    const QString& TextoSituacao() const { return TextoSituacao_; }
     void AtualizaSaude();
 
     // ---- Logs ----
@@ -235,6 +241,8 @@ signals:
     void AguardandoServidor();
     // TextoSaude() changed.
     void SaudeMudou(const QString& texto);
+    // TextoSituacao() changed.
+    void SituacaoMudou(const QString& texto);
 
 private:
     void IniciaConcentrador();
@@ -380,5 +388,9 @@ private:
     void LigaEsperaBanco();
     QDateTime SemRespostaDesde_;  // invalid while the server answers
     QString TextoSaude_;
+    QString TextoSituacao_;
+    QString UltimoGravado_;   // "ID n às hh:mm:ss" of the last fueling stored
+    QDateTime PerdidaDesde_;  // when the connection was found lost
+    QString MotivoPerda_;     // why the last reconnection failed
     bool Encerrando_ = false;
 };

@@ -102,5 +102,8 @@ void TArquivosLog::RegistraLog(const QString& data, const QString& hora, const Q
 void TArquivosLog::RegistraErro(const QString& mensagem)
 {
     TBandeira ocupado(ErroOcupado);
-    AcrescentaLinha(ArquivoErro(), LinhaErro(mensagem));
+    const QString linha = LinhaErro(mensagem);
+    if (CopiaErro)
+        CopiaErro(linha);
+    AcrescentaLinha(ArquivoErro(), linha);
 }

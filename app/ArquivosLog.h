@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class TArquivosLog : public QObject {
     Q_OBJECT
 public:
@@ -17,7 +19,9 @@ public:
     // Raise EErro when the file cannot be written; nothing is announced then.
     void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,
                      double precoUnit, const QString& sequencia, const QString& id, const QString& codigoConcentrador);
+    // The line goes to the copy first: it is there even when this raises.
     void RegistraErro(const QString& mensagem);
+    void DefineCopiaErro(std::function<void(const QString&)> copia) { CopiaErro = std::move(copia); }
 
     QString LinhaLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,
                      double precoUnit, const QString& sequencia, const QString& id,
@@ -37,4 +41,5 @@ private:
     QString PastaPrograma;
     TFormatos Formatos;
     const TRelogio& Relogio;
+    std::function<void(const QString&)> CopiaErro;
 };

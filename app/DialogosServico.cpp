@@ -2,8 +2,6 @@
 
 #include "Erro.h"
 
-#include <cstdio>
-
 TDialogosServico::TDialogosServico(std::function<void(const QString&)> registra, std::function<bool()> fimPedido)
     : Registra_(std::move(registra)), FimPedido_(std::move(fimPedido))
 {
@@ -60,10 +58,8 @@ bool TDialogosServico::Mostra(TTipoDialogo tipo, const QString&, const QString& 
 
 void TDialogosServico::Registra(const QString& linha)
 {
-    // The service's standard error goes to the system journal: the line is
-    // there even when the log folder cannot be written.
-    std::fprintf(stderr, "%s\n", linha.toUtf8().constData());
-    std::fflush(stderr);
+    // The error log copies every line to the service's standard error (the
+    // system journal), before it tries to write the file.
     try {
         if (Registra_)
             Registra_(linha);

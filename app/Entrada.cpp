@@ -92,6 +92,7 @@ void TAquisicao::Intake(const TDadosIntake& d)
                        d.Encerrante, d.Id, CodigoConcentrador);
     Passo("gravado");
     ConfirmaTransacao(*CnBralvex);
+    UltimoGravado_ = QStringLiteral("ID %1 às %2").arg(d.Id).arg(hora);
     // A toolbar click that waited for this fueling runs now, after the commit.
     QCoreApplication::processEvents();
 }

@@ -12,6 +12,8 @@ void TAquisicao::NotaBancoInacessivel()
     if (QuedaRegistrada_)
         return;
     QuedaRegistrada_ = true;
+    PerdidaDesde_ = Ambiente.Relogio->Agora();
+    MotivoPerda_.clear();
     RegistraErro(
         QStringLiteral("Conexão com o banco de dados perdida: a leitura de abastecimentos fica suspensa "
                        "até a reconexão"));
@@ -27,6 +29,7 @@ bool TAquisicao::TentaReconectar()
         SequenciaAbast->Fecha();
         SequenciaAbast->Abre();
     } catch (const std::exception& e) {
+        MotivoPerda_ = Mensagem(e).replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' ')).simplified();
         // One line for the first failed attempt; a long outage must not fill
         // the error log with one line a second.
         if (TentativasReconexao_ == 1)
@@ -39,6 +42,8 @@ bool TAquisicao::TentaReconectar()
         QStringLiteral("Conexão com o banco de dados restabelecida após %1 tentativa(s)").arg(TentativasReconexao_));
     TentativasReconexao_ = 0;
     QuedaRegistrada_ = false;
+    PerdidaDesde_ = QDateTime();
+    MotivoPerda_.clear();
     VerificaLacuna_ = true;
     return true;
 }

@@ -55,11 +55,25 @@ void TAquisicao::AtualizaSaude()
                     .arg(CausaRetencao_.isEmpty() ? QStringLiteral("banco de dados inacessível") : CausaRetencao_);
     } else if (CnBralvex->Perdida()) {
         texto = QStringLiteral("Sem conexão com o banco de dados");
+        if (PerdidaDesde_.isValid())
+            texto += QStringLiteral(" desde ") + f.FormataHora(PerdidaDesde_.time());
+        if (!MotivoPerda_.isEmpty())
+            texto += QStringLiteral(": ") + MotivoPerda_;
     } else if (SilencioDeclarado_) {
         texto = QStringLiteral("Concentrador sem resposta desde %1").arg(f.FormataHora(SilencioDesde_.time()));
     }
-    if (texto == TextoSaude_)
-        return;
-    TextoSaude_ = texto;
-    emit SaudeMudou(TextoSaude_);
+    QString situacao = texto;
+    if (situacao.isEmpty()) {
+        situacao = QStringLiteral("Lendo abastecimentos do concentrador");
+        if (!UltimoGravado_.isEmpty())
+            situacao += QStringLiteral("; último: ") + UltimoGravado_;
+    }
+    if (texto != TextoSaude_) {
+        TextoSaude_ = texto;
+        emit SaudeMudou(TextoSaude_);
+    }
+    if (situacao != TextoSituacao_) {
+        TextoSituacao_ = situacao;
+        emit SituacaoMudou(TextoSituacao_);
+    }
 }

@@ -82,6 +82,18 @@ void Notifica(const QString& texto)
     sd_notify(0, texto.toUtf8().constData());
 }
 
+// A status is one line of the notification: a server's message may have more.
+QString LinhaStatus(QString texto)
+{
+    return QStringLiteral("STATUS=") + texto.replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' '));
+}
+
+void EscreveErro(const QString& linha)
+{
+    std::fprintf(stderr, "%s\n", linha.toUtf8().constData());
+    std::fflush(stderr);
+}
+
 // Test aid: "N:MS" holds the N-th polling tick for MS milliseconds, as a
 // tick stuck in a driver or database call would be, so a test can see the
 // watchdog pings stop.
@@ -113,16 +125,19 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         [&nucleo](const QString& linha) {
             if (nucleo)
                 nucleo->RegistraErro(linha);
+            else
+                EscreveErro(linha);
         },
         [&fim] { return fim.Pedido(); });
     // Who asked for the stop, in the journal and in the error log.
     fim.Registra = [&nucleo](const QString& pedido) {
         const QString linha = QStringLiteral("[serviço] ") + pedido;
-        std::fprintf(stderr, "%s\n", linha.toUtf8().constData());
-        std::fflush(stderr);
+        if (!nucleo) {
+            EscreveErro(linha);
+            return;
+        }
         try {
-            if (nucleo)
-                nucleo->RegistraErro(linha);
+            nucleo->RegistraErro(linha);
         } catch (const std::exception&) {
         }
     };
@@ -139,6 +154,9 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     ambiente.Espera = [&fim](int ms) { fim.Espera(ms); };
     ambiente.FimPedido = [&fim] { return fim.Pedido(); };
     ambiente.UsaBandeja = false;
+    // The service's standard error is systemd's journal: every error-log
+    // line is kept there, even when the log folder cannot be written.
+    ambiente.CopiaErro = EscreveErro;
     ambiente.SemOperador = true;
     ambiente.IntervaloPolling = IntervaloPollingPrograma();
     ambiente.PastaTravas = PastaTravasPrograma();
@@ -157,9 +175,9 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         ++tentativas;
         // The next attempt may take the client's whole connect time-out on
         // top of the 7 s wait: ask systemd for that much more start time.
-        Notifica(QStringLiteral("STATUS=Aguardando o banco de dados (tentativa %1): %2\nEXTEND_TIMEOUT_USEC=30000000")
-                     .arg(tentativas)
-                     .arg(motivo));
+        Notifica(
+            LinhaStatus(QStringLiteral("Aguardando o banco de dados (tentativa %1): %2").arg(tentativas).arg(motivo))
+            + QStringLiteral("\nEXTEND_TIMEOUT_USEC=30000000"));
         if (motivo != ultimoMotivo) {
             ultimoMotivo = motivo;
             try {
@@ -212,11 +230,40 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     // bounded wait that a stop request ends: a restart cannot mend the
     // server, so the pings go on and the status says what is wrong.
     QObject::connect(&aquisicao, &TAquisicao::AguardandoServidor, &aquisicao, pinga);
-    const QString lendo = QStringLiteral("Lendo abastecimentos do concentrador");
-    QObject::connect(&aquisicao, &TAquisicao::SaudeMudou, &aquisicao, [&lendo](const QString& saude) {
-        Notifica(QStringLiteral("STATUS=") + (saude.isEmpty() ? lendo : saude));
+    // The status follows the station's situation, but a busy station (a
+    // fueling stored every second) sends at most one status a second: a
+    // change within the second goes out at its end, the latest text only.
+    QString statusEnviado;
+    QString statusPendente;
+    QElapsedTimer desdeStatus;
+    QTimer statusAdiado;
+    statusAdiado.setSingleShot(true);
+    auto enviaStatus = [&](const QString& situacao) {
+        statusPendente = situacao;
+        if (statusPendente == statusEnviado)
+            return;
+        const qint64 passou = desdeStatus.isValid() ? desdeStatus.elapsed() : 1000;
+        if (passou < 1000) {
+            if (!statusAdiado.isActive())
+                statusAdiado.start(int(1000 - passou));
+            return;
+        }
+        Notifica(LinhaStatus(statusPendente));
+        statusEnviado = statusPendente;
+        desdeStatus.start();
+    };
+    QObject::connect(&statusAdiado, &QTimer::timeout, &aquisicao, [&] { enviaStatus(statusPendente); });
+    aquisicao.AtualizaSaude();
+    QObject::connect(&aquisicao, &TAquisicao::SituacaoMudou, &aquisicao, enviaStatus);
+    // A tick waiting for a server that does not answer runs no timer: a
+    // status held back meanwhile goes out from the wait itself.
+    QObject::connect(&aquisicao, &TAquisicao::AguardandoServidor, &aquisicao, [&] {
+        if (statusPendente != statusEnviado)
+            enviaStatus(statusPendente);
     });
-    Notifica(QStringLiteral("READY=1\nSTATUS=") + (aquisicao.TextoSaude().isEmpty() ? lendo : aquisicao.TextoSaude()));
+    statusEnviado = statusPendente = aquisicao.TextoSituacao();
+    Notifica(QStringLiteral("READY=1\n") + LinhaStatus(statusEnviado));
+    desdeStatus.start();
 
     // A stop request ends the event loop; the port is closed after it, never
     // in the middle of a tick (a tick lets pending events run at its end).

@@ -2,6 +2,7 @@
 // files' names, and what is announced to whoever shows the lines.
 #include "ArquivosLog.h"
 #include "Erro.h"
+#include "Imutavel.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,3 +121,21 @@ TEST(Acrescimo, ArquivoNovoSegueAMascaraDoProcesso)
     }
 }
 }  // namespace
+
+// The service hands every error line to its journal too: a line that the
+// error log cannot take (an immutable file) must still reach the copy, and
+// the failure is still raised to the caller.
+TEST_F(ArquivosLog, LinhaDeErroChegaACopiaMesmoQuandoOArquivoNaoPodeSerGravado)
+{
+    QStringList copias;
+    A.DefineCopiaErro([&copias](const QString& l) { copias << l; });
+    A.RegistraErro(QStringLiteral("primeira"));
+    EXPECT_EQ(copias, QStringList{QStringLiteral("08/12/23 14:05:33 primeira")});
+
+    TImutavel imutavel(A.ArquivoErro());
+    if (!imutavel.Ok())
+        GTEST_SKIP() << "this file system or user cannot make a file immutable";
+    EXPECT_THROW(A.RegistraErro(QStringLiteral("O diário de abastecimentos não pode ser gravado")), EErro);
+    ASSERT_EQ(copias.size(), 2);
+    EXPECT_EQ(copias[1], QStringLiteral("08/12/23 14:05:33 O diário de abastecimentos não pode ser gravado"));
+}

@@ -19,8 +19,16 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #ifndef ZENTROQ_PROGRAMA
 #error "ZENTROQ_PROGRAMA must name the program"
@@ -164,3 +172,123 @@ INSTANTIATE_TEST_SUITE_P(Faces, ServidorCongelado,
                          [](const auto& info) { return std::string(info.param.Nome); });
 
 }  // namespace
+
+namespace {
+// systemd's side of sd_notify: the status lines the service sends.
+class TStatusSystemd {
+public:
+    explicit TStatusSystemd(QString caminho) : Caminho(std::move(caminho))
+    {
+        Fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const QByteArray nome = QFile::encodeName(Caminho);
+        std::memcpy(a.sun_path, nome.constData(), std::min<size_t>(nome.size(), sizeof a.sun_path - 1));
+        Ligado = Fd >= 0 && ::bind(Fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~TStatusSystemd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+        QFile::remove(Caminho);
+    }
+    // The first status line starting with `inicio` within `ms`; empty if none.
+    QString Ate(const QString& inicio, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        pollfd p{Fd, POLLIN, 0};
+        while (t.elapsed() < ms) {
+            if (::poll(&p, 1, int(ms - t.elapsed())) <= 0)
+                continue;
+            char buf[4096];
+            const ssize_t n = ::recv(Fd, buf, sizeof buf, 0);
+            for (const QString& l : QString::fromUtf8(buf, n > 0 ? n : 0).split(QChar('\n')))
+                if (l.startsWith(QStringLiteral("STATUS="))) {
+                    Vistas << l;
+                    if (l.startsWith(QStringLiteral("STATUS=") + inicio))
+                        return l;
+                }
+        }
+        return QString();
+    }
+    QString Caminho;
+    int Fd = -1;
+    bool Ligado = false;
+    QStringList Vistas;
+};
+}  // namespace
+
+// The service's status line, as systemd reads it, through what a server
+// does to a station: collecting, the server hung, a fueling held when it
+// dies, the database away, and back.
+TEST(StatusDoServico, CadaEstadoDoServidorNaLinhaDeStatus)
+{
+    std::unique_ptr<TServidorBanco> servidor;
+    QString arquivo;
+    try {
+        servidor = std::make_unique<TServidorBanco>();
+        arquivo = servidor->CriaBancoDemo(QStringLiteral("bralvex.fdb"));
+        servidor->Inicia();
+    } catch (const EErro& e) {
+        FAIL() << "Servidor de banco de dados indisponível: " << e.what();
+    }
+    TEmulador emulador(TEmulador::CenarioDemo());
+    ASSERT_TRUE(emulador.Rodando()) << emulador.Erro().toStdString();
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString programa = pasta.filePath(QStringLiteral("zentroq"));
+    const QString origem = QStringLiteral(ZENTROQ_PROGRAMA);
+    ASSERT_TRUE(QFile::copy(origem, programa));
+    ASSERT_TRUE(QFile::copy(QFileInfo(origem).dir().filePath(QStringLiteral("libTorvadanix.so")),
+                            pasta.filePath(QStringLiteral("libTorvadanix.so"))));
+    QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    {
+        QFile ini(pasta.filePath(QStringLiteral("caminho.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[DATABASEESTOQUE]\r\nCAMINHO=%1\r\nUSUARIO=%2\r\nSENHA=%3\r\n")
+                      .arg(servidor->Endereco(arquivo), TServidorBanco::Usuario(), servidor->Senha())
+                      .toUtf8());
+    }
+    TStatusSystemd systemd(pasta.filePath(QStringLiteral("notify")));
+    ASSERT_TRUE(systemd.Ligado);
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "WATCHDOG_USEC", "ZENTROQ_ALIASES"})
+        ambiente.remove(QString::fromLatin1(v));
+    ambiente.insert(QStringLiteral("ZENTROQ_POLLING_MS"), QStringLiteral("100"));
+    ambiente.insert(QStringLiteral("ZENTROQ_PASTA_TRAVAS"), pasta.path());
+    ambiente.insert(QStringLiteral("NOTIFY_SOCKET"), systemd.Caminho);
+    QProcess p;
+    p.setProcessEnvironment(ambiente);
+    p.setWorkingDirectory(pasta.path());
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(programa, {QStringLiteral("--servico")});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    auto mostra = [&] { return systemd.Vistas.join(QChar('\n')).toStdString(); };
+
+    ASSERT_TRUE(emulador.Comanda(QStringLiteral("abastece bico=04 litros=10")));
+    EXPECT_FALSE(systemd.Ate(QStringLiteral("Lendo abastecimentos do concentrador; último: ID "), 30000).isEmpty())
+        << mostra();
+
+    // Hung with a fueling on its way: after the wait's limit, said.
+    servidor->Congela();
+    ASSERT_TRUE(emulador.Comanda(QStringLiteral("abastece bico=05 litros=20")));
+    EXPECT_FALSE(systemd.Ate(QStringLiteral("O servidor do banco de dados não responde desde "), 60000).isEmpty())
+        << mostra();
+    // It dies: the fueling stays in the journal, and the status says so.
+    servidor->Para();
+    EXPECT_FALSE(systemd.Ate(QStringLiteral("1 abastecimento(s) retido(s): "), 30000).isEmpty()) << mostra();
+    servidor->Inicia();
+    const QString volta = systemd.Ate(QStringLiteral("Lendo abastecimentos do concentrador; último: ID "), 30000);
+    EXPECT_FALSE(volta.isEmpty()) << mostra();
+    // Away with nothing held.
+    servidor->Para();
+    EXPECT_FALSE(systemd.Ate(QStringLiteral("Sem conexão com o banco de dados desde "), 30000).isEmpty()) << mostra();
+    servidor->Inicia();
+    EXPECT_EQ(systemd.Ate(QStringLiteral("Lendo abastecimentos do concentrador"), 30000), volta) << mostra();
+    for (const QString& v : systemd.Vistas) std::printf("    %s\n", qPrintable(v));
+
+    EXPECT_TRUE(SinalizaProprio(p, SIGTERM));
+    EXPECT_TRUE(p.waitForFinished(15000));
+    EXPECT_EQ(p.exitCode(), 0);
+}

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -357,3 +358,65 @@ TEST_F(Queda, ServidorQueVoltaAResponderDepoisDoLimiteTerminaAChamada)
 }
 
 }  // namespace
+
+// The service's status line through the states a station goes through,
+// step by step on one program: what each step leaves it saying.
+TEST_F(Queda, SituacaoDizOUltimoGravadoEDesdeQuandoEPorqueFaltaOBanco)
+{
+    Conc->Status = QStringLiteral("LLLLLLLL");
+    CriaJanela();
+    QStringList avisadas;
+    QObject::connect(Aquisicao.get(), &TAquisicao::SituacaoMudou, [&](const QString& t) { avisadas << t; });
+    struct Passo {
+        const char* Nome;
+        std::function<void()> Faz;
+        QString Esperado;  // a trailing "…" : only the start is fixed
+    };
+    const QString lendo = QStringLiteral("Lendo abastecimentos do concentrador");
+    const Passo passos[] = {
+        {"nada gravado ainda", [] {}, lendo},
+        {"abastecimento gravado", [this] { Conc->Fila << Abastecimento(1, QStringLiteral("10:00:00")); },
+         lendo + QStringLiteral("; último: ID 1 às 10:00:00")},
+        {"outro abastecimento", [this] { Conc->Fila << Abastecimento(2, QStringLiteral("10:01:07")); },
+         lendo + QStringLiteral("; último: ID 2 às 10:01:07")},
+        {"servidor parado",
+         [this] {
+             Relogio.Avanca(60);
+             Servidor->Para();
+         },
+         QStringLiteral("Sem conexão com o banco de dados desde 14:06:33: …")},
+        {"ainda parado, mais tarde", [this] { Relogio.Avanca(60); },
+         QStringLiteral("Sem conexão com o banco de dados desde 14:06:33: …")},
+        {"servidor de volta", [this] { Servidor->Inicia(); }, lendo + QStringLiteral("; último: ID 2 às 10:01:07")},
+        // Silent only once its reads have gone unanswered for a while and
+        // several times in a row; since the first of them.
+        {"concentrador mudo",
+         [this] {
+             Conc->Status.clear();
+             Aquisicao->LeConcentradorTimer();
+             Relogio.Avanca(5);
+         },
+         QStringLiteral("Concentrador sem resposta desde 14:07:33")},
+    };
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.Nome);
+        p.Faz();
+        Aquisicao->LeConcentradorTimer();
+        Aquisicao->LeConcentradorTimer();
+        const QString s = Aquisicao->TextoSituacao();
+        if (p.Esperado.endsWith(QChar(0x2026))) {
+            const QString inicio = p.Esperado.chopped(1);
+            EXPECT_TRUE(s.startsWith(inicio) && s.size() > inicio.size() + 3) << s.toStdString();
+            // One line: the server's multi-line message is joined.
+            EXPECT_FALSE(s.contains(QChar('\n')) || s.contains(QChar('\r'))) << s.toStdString();
+        } else {
+            EXPECT_EQ(s, p.Esperado) << s.toStdString();
+        }
+        ASSERT_FALSE(avisadas.isEmpty());
+        EXPECT_EQ(avisadas.last(), s);
+    }
+    // Told once per change, not once per tick.
+    for (qsizetype i = 1; i < avisadas.size(); ++i)
+        EXPECT_NE(avisadas[i], avisadas[i - 1]) << avisadas.join(QChar('|')).toStdString();
+    EXPECT_TRUE(CaixasErro.isEmpty()) << CaixasErro.join(QLatin1Char('|')).toStdString();
+}

@@ -11,12 +11,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -513,3 +515,41 @@ TEST_F(Servico, SemWatchdogPedidoNaoHaPings)
 }
 
 }  // namespace
+
+// systemd's status line follows the station, and every error-log line is in
+// the service's standard error (systemd's journal) as well.
+TEST_F(Servico, StatusDizOUltimoAbastecimentoEOConcentradorMudoEOsErrosVaoAoJournal)
+{
+    TEmulador emulador(TEmulador::CenarioDemo());
+    ASSERT_TRUE(emulador.Rodando());
+    CriaBanco();
+    TSocketNotificacao systemd(Pasta("notify"));
+    ASSERT_TRUE(systemd.Ligado);
+    QProcessEnvironment e = Ambiente();
+    e.insert(QStringLiteral("NOTIFY_SOCKET"), systemd.Caminho);
+    Canais = QProcess::SeparateChannels;
+    Inicia(e);
+    QStringList vistas;
+    ASSERT_FALSE(systemd.Ate(QStringLiteral("READY=1"), 15000, &vistas).isEmpty()) << LogErro().toStdString();
+
+    ASSERT_TRUE(emulador.Comanda(QStringLiteral("abastece bico=0A litros=20")));
+    const QString lendo =
+        systemd.Ate(QStringLiteral("STATUS=Lendo abastecimentos do concentrador; último: ID "), 15000, &vistas);
+    EXPECT_TRUE(lendo.contains(QRegularExpression(QStringLiteral("; último: ID \\d+ às \\d\\d:\\d\\d:\\d\\d$"))))
+        << vistas.join(QChar('|')).toStdString();
+
+    ASSERT_TRUE(emulador.Comanda(QStringLiteral("silencio 10000")));
+    const QString mudo = systemd.Ate(QStringLiteral("STATUS=Concentrador sem resposta desde "), 20000, &vistas);
+    EXPECT_FALSE(mudo.isEmpty()) << vistas.join(QChar('|')).toStdString();
+    for (const QString& v : vistas)
+        if (v.contains(QStringLiteral("STATUS=")))
+            std::printf("    %s\n", qPrintable(v.mid(v.indexOf(QStringLiteral("STATUS=")))));
+
+    Sinaliza(SIGTERM);
+    EXPECT_EQ(Termina(15000), 0);
+    const QString saidaErro = QString::fromUtf8(Programa.readAllStandardError());
+    const QStringList linhas = LogErro().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(linhas.isEmpty());
+    for (const QString& l : linhas) EXPECT_TRUE(saidaErro.contains(l + QChar('\n'))) << l.toStdString();
+    EXPECT_EQ(saidaErro.count(QStringLiteral("Parada pedida")), 1) << saidaErro.toStdString();
+}
