@@ -1,11 +1,15 @@
 #include "PedidoParada.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
+#include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -146,4 +150,24 @@ int LePedidosParada(int fd, const std::function<void(const QString&)>& registra)
             registra(DescrevePedidoParada(info));
     }
     return n;
+}
+
+bool EsperaPedidoParada(int fd, int ms)
+{
+    if (fd < 0) {
+        if (ms > 0)
+            QThread::msleep(static_cast<unsigned long>(ms));
+        return false;
+    }
+    pollfd p{fd, POLLIN, 0};
+    QElapsedTimer relogio;
+    relogio.start();
+    for (;;) {
+        const int resta = ms - static_cast<int>(relogio.elapsed());
+        const int r = ::poll(&p, 1, resta > 0 ? resta : 0);
+        if (r > 0)
+            return true;
+        if (r == 0 || errno != EINTR)
+            return false;
+    }
 }

@@ -21,3 +21,8 @@ QString DescrevePedidoParada(const signalfd_siginfo& info, const QString& raizPr
 // Reads every stop signal waiting on the signalfd `fd` (non-blocking) and
 // hands one line for each to `registra`; how many there were.
 int LePedidosParada(int fd, const std::function<void(const QString&)>& registra);
+
+// Sleeps up to `ms`, returning as soon as a stop signal waits to be read on
+// the signalfd `fd` (true then; it is not read here). Without a signalfd it
+// only sleeps.
+bool EsperaPedidoParada(int fd, int ms);

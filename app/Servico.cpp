@@ -18,9 +18,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cerrno>
 #include <cstdio>
-#include <poll.h>
 #include <sys/signalfd.h>
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
@@ -43,24 +41,8 @@ public:
     {
         if (Pedido_)
             return;
-        if (Fd < 0) {
-            if (ms > 0)
-                QThread::msleep(static_cast<unsigned long>(ms));
-            return;
-        }
-        pollfd p{Fd, POLLIN, 0};
-        QElapsedTimer relogio;
-        relogio.start();
-        for (;;) {
-            const int resta = ms - static_cast<int>(relogio.elapsed());
-            const int r = ::poll(&p, 1, resta > 0 ? resta : 0);
-            if (r > 0) {
-                Consome();
-                return;
-            }
-            if (r == 0 || errno != EINTR)
-                return;
-        }
+        if (EsperaPedidoParada(Fd, ms))
+            Consome();
     }
 
     // Every stop request read is said, a second one too.

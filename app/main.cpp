@@ -17,17 +17,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
-#include <QThread>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -85,24 +81,8 @@ public:
     {
         if (Pedido_)
             return;
-        if (Fd < 0) {
-            if (ms > 0)
-                QThread::msleep(static_cast<unsigned long>(ms));
-            return;
-        }
-        pollfd p{Fd, POLLIN, 0};
-        QElapsedTimer relogio;
-        relogio.start();
-        for (;;) {
-            const int resta = ms - static_cast<int>(relogio.elapsed());
-            const int r = ::poll(&p, 1, resta > 0 ? resta : 0);
-            if (r > 0) {
-                Consome();
-                return;
-            }
-            if (r == 0 || errno != EINTR)
-                return;
-        }
+        if (EsperaPedidoParada(Fd, ms))
+            Consome();
     }
 
     // Every request is said, a second one too; the program ends once.
