@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <cstdio>
+
 #ifndef ZENTROQ_FONTES
 #error "ZENTROQ_FONTES must name the source tree"
 #endif
@@ -77,7 +79,12 @@ QString Modelo(TBancoTeste::Conteudo conteudo)
         QFile::remove(provisorio);
         throw EErro(QStringLiteral("scripts/criabanco falhou: %1").arg(QString::fromUtf8(p.readAll())));
     }
-    if (!QFile::rename(provisorio, modelo))
+    // A plain rename(2) replaces whatever another process put there in one
+    // step, and every copy in progress keeps reading the file it opened.
+    // QFile::rename must not be used: when the name is taken it falls back to
+    // truncating the winner's template and copying over it, so a test that
+    // copies it meanwhile gets a short database.
+    if (::rename(QFile::encodeName(provisorio).constData(), QFile::encodeName(modelo).constData()) != 0)
         QFile::remove(provisorio);
     // Templates of scripts as they were before are of no further use.
     const QString atual = QFileInfo(modelo).fileName().section(QLatin1Char('-'), 0, 0);
