@@ -43,6 +43,11 @@ struct CasoFace {
     QStringList Argumentos;
 };
 
+void PrintTo(const CasoFace& c, std::ostream* os)
+{
+    *os << c.Nome;
+}
+
 class ServidorCongelado : public ::testing::TestWithParam<CasoFace> {
 protected:
     // Waits up to `ms` for `pronto`, polling.
