@@ -61,13 +61,14 @@ std::optional<TVendaEncerrante> TContinuidadeEncerrantes::Ultima(const QString& 
     return *i;
 }
 
-namespace {
-QString Litros(double valor, const TFormatos& formatos)
+QString TextoLitros(double valor, const TFormatos& formatos)
 {
     QString texto = QString::number(valor, 'f', 3);
     texto.replace(QLatin1Char('.'), formatos.SeparadorDecimal);
     return texto;
 }
+
+namespace {
 
 QString Quando(const TVendaEncerrante& v, const TFormatos& formatos)
 {
@@ -83,7 +84,7 @@ QString TextoQuebra(const TQuebraEncerrante& q, const TFormatos& formatos)
             .arg(q.Atual.CodBico, Quando(q.Atual, formatos));
     case TTipoQuebra::MedidorTrocado:
         return QStringLiteral("Bico %1: o encerrante voltou de %2 para %3 (%4 após %5): medidor zerado ou trocado")
-            .arg(q.Atual.CodBico, Litros(q.Esperado, formatos), Litros(q.Atual.EncerranteFinal, formatos),
+            .arg(q.Atual.CodBico, TextoLitros(q.Esperado, formatos), TextoLitros(q.Atual.EncerranteFinal, formatos),
                  Quando(q.Atual, formatos), Quando(q.Anterior, formatos));
     case TTipoQuebra::Falta:
     case TTipoQuebra::Sobra:
@@ -93,6 +94,6 @@ QString TextoQuebra(const TQuebraEncerrante& q, const TFormatos& formatos)
                                 ? QStringLiteral("%1 litros saíram da bomba sem venda gravada")
                                 : QStringLiteral("%1 litros gravados que a bomba não entregou");
     return QStringLiteral("Bico %1: encerrante não confere entre o %2 e o %3: esperado %4, recebido %5; %6")
-        .arg(q.Atual.CodBico, Quando(q.Anterior, formatos), Quando(q.Atual, formatos), Litros(q.Esperado, formatos),
-             Litros(q.Recebido, formatos), sentido.arg(Litros(std::fabs(q.Litros), formatos)));
+        .arg(q.Atual.CodBico, Quando(q.Anterior, formatos), Quando(q.Atual, formatos), TextoLitros(q.Esperado, formatos),
+             TextoLitros(q.Recebido, formatos), sentido.arg(TextoLitros(std::fabs(q.Litros), formatos)));
 }

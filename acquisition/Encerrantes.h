@@ -68,5 +68,8 @@ private:
     QSet<QString> SemEncerrante_;               // nozzles already named for reporting none
 };
 
+// Litres with the thousandths the concentrator gives, in the station's formats.
+QString TextoLitros(double valor, const TFormatos& formatos);
+
 // One line for a break, as the error log and the report write it.
 QString TextoQuebra(const TQuebraEncerrante& quebra, const TFormatos& formatos);

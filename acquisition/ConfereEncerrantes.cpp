@@ -1,0 +1,93 @@
+#include "ConfereEncerrantes.h"
+
+#include "Conexao.h"
+#include "Consulta.h"
+#include "Formatos.h"
+
+namespace {
+QString Filtro(const TPeriodoEncerrantes& p)
+{
+    QString f;
+    if (p.Desde)
+        f += QStringLiteral(" and Data >= :PDesde");
+    if (p.Ate)
+        f += QStringLiteral(" and Data < :PDepois");  // a dialect-1 DATE carries a time of day
+    return f;
+}
+
+void LigaPeriodo(TConsulta& q, const TPeriodoEncerrantes& p)
+{
+    if (p.Desde)
+        q.ParametroData(QStringLiteral("PDesde"), *p.Desde);
+    if (p.Ate)
+        q.ParametroData(QStringLiteral("PDepois"), p.Ate->addDays(1));
+}
+}  // namespace
+
+void ConfereEncerrantes(TConexao& conexao, const TPeriodoEncerrantes& periodo,
+                        const std::function<void(const TQuebraEncerrante&)>& quebra,
+                        const std::function<void(const TTotalBicoEncerrante&)>& total)
+{
+    TConsulta bicos;
+    bicos.DefineConexao(&conexao);
+    bicos.DefineSql(QStringLiteral("select distinct CodBico from MvAbast where 1 = 1%1 order by CodBico")
+                        .arg(Filtro(periodo)));
+    LigaPeriodo(bicos, periodo);
+    bicos.Abre();
+    QStringList codigos;
+    for (bicos.Primeiro(); !bicos.Eof(); bicos.Proximo())
+        codigos << bicos.Campo(QStringLiteral("CodBico")).toString();
+    bicos.Fecha();
+
+    TConsulta vendas;
+    vendas.DefineConexao(&conexao);
+    vendas.DefineSql(QStringLiteral("select Data, Hora, Id, Sequencia, Litragem, EncerranteFinal from MvAbast "
+                                    "where CodBico = :PBico%1 order by Sequencia, Id")
+                         .arg(Filtro(periodo)));
+    for (const QString& codigo : codigos) {
+        TContinuidadeEncerrantes continuidade;
+        TTotalBicoEncerrante t;
+        t.CodBico = codigo;
+        vendas.Fecha();
+        vendas.ParametroTexto(QStringLiteral("PBico"), codigo);
+        LigaPeriodo(vendas, periodo);
+        vendas.Abre();
+        for (vendas.Primeiro(); !vendas.Eof(); vendas.Proximo()) {
+            TVendaEncerrante v;
+            v.Data = vendas.Campo(QStringLiteral("Data")).toDate();
+            v.Hora = vendas.Campo(QStringLiteral("Hora")).toString();
+            v.CodBico = codigo;
+            v.Id = vendas.Campo(QStringLiteral("Id")).toInt();
+            v.Sequencia = vendas.Campo(QStringLiteral("Sequencia")).toInt();
+            v.Litragem = vendas.Campo(QStringLiteral("Litragem")).toDouble();
+            v.EncerranteFinal = vendas.Campo(QStringLiteral("EncerranteFinal")).toDouble();
+            ++t.Vendas;
+            const auto q = continuidade.Segue(v);
+            if (!q)
+                continue;
+            if (q->Tipo == TTipoQuebra::Falta) {
+                ++t.Quebras;
+                t.SemVenda += q->Litros;
+            } else if (q->Tipo == TTipoQuebra::Sobra) {
+                ++t.Quebras;
+                t.NaoEntregue -= q->Litros;
+            }
+            if (quebra)
+                quebra(*q);
+        }
+        vendas.Fecha();
+        if (total)
+            total(t);
+    }
+}
+
+QString TextoTotalBico(const TTotalBicoEncerrante& t, const TFormatos& formatos)
+{
+    if (t.Quebras == 0)
+        return QStringLiteral("Bico %1: %2 vendas, encerrantes contínuos").arg(t.CodBico).arg(t.Vendas);
+    return QStringLiteral("Bico %1: %2 vendas, %3 quebras; %4 litros sem venda gravada, %5 litros gravados não entregues")
+        .arg(t.CodBico)
+        .arg(t.Vendas)
+        .arg(t.Quebras)
+        .arg(TextoLitros(t.SemVenda, formatos), TextoLitros(t.NaoEntregue, formatos));
+}
