@@ -81,6 +81,27 @@ void ConfereEncerrantes(TConexao& conexao, const TPeriodoEncerrantes& periodo,
     }
 }
 
+void CarregaUltimosEncerrantes(TConexao& conexao, const QDate& hoje, TContinuidadeEncerrantes& continuidade)
+{
+    TConsulta q;
+    q.DefineConexao(&conexao);
+    q.DefineSql(QStringLiteral("select Data, Hora, CodBico, Id, Sequencia, Litragem, EncerranteFinal from MvAbast "
+                               "where Data >= :PDesde and EncerranteFinal > 0 order by Sequencia, Id"));
+    q.ParametroData(QStringLiteral("PDesde"), hoje.addDays(-DiasUltimosEncerrantes));
+    q.Abre();
+    for (q.Primeiro(); !q.Eof(); q.Proximo()) {
+        TVendaEncerrante v;
+        v.Data = q.Campo(QStringLiteral("Data")).toDate();
+        v.Hora = q.Campo(QStringLiteral("Hora")).toString();
+        v.CodBico = q.Campo(QStringLiteral("CodBico")).toString();
+        v.Id = q.Campo(QStringLiteral("Id")).toInt();
+        v.Sequencia = q.Campo(QStringLiteral("Sequencia")).toInt();
+        v.Litragem = q.Campo(QStringLiteral("Litragem")).toDouble();
+        v.EncerranteFinal = q.Campo(QStringLiteral("EncerranteFinal")).toDouble();
+        continuidade.DefineUltima(v);
+    }
+}
+
 QString TextoTotalBico(const TTotalBicoEncerrante& t, const TFormatos& formatos)
 {
     if (t.Quebras == 0)

@@ -34,5 +34,15 @@ void ConfereEncerrantes(TConexao& conexao, const TPeriodoEncerrantes& periodo,
                         const std::function<void(const TQuebraEncerrante&)>& quebra,
                         const std::function<void(const TTotalBicoEncerrante&)>& total);
 
+// How far back a start-up looks for each nozzle's last totalizer: through
+// the key's leading Data column, so a table of years costs a few days' rows.
+// A nozzle idle for longer starts without one: its first sale is not checked.
+constexpr int DiasUltimosEncerrantes = 7;
+
+// Each nozzle's last stored sale with a totalizer since `hoje` less
+// DiasUltimosEncerrantes, in the concentrator's order, into `continuidade`.
+// Raises EErro when the database cannot be read.
+void CarregaUltimosEncerrantes(TConexao& conexao, const QDate& hoje, TContinuidadeEncerrantes& continuidade);
+
 // The nozzle's closing line of the report.
 QString TextoTotalBico(const TTotalBicoEncerrante& total, const TFormatos& formatos);

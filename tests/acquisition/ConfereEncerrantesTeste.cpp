@@ -92,6 +92,23 @@ TEST_F(ConfereEncerrantesBanco, PeriodoIncluiOsDoisDiasDosLimites)
     EXPECT_TRUE(Relatorio({Dia2.addDays(2), std::nullopt}).isEmpty());
 }
 
+TEST_F(ConfereEncerrantesBanco, InicioLeOUltimoEncerranteDeCadaBicoDosUltimosDias)
+{
+    const QDate hoje = Dia2;
+    Venda(hoje.addDays(-DiasUltimosEncerrantes - 1), "10:00:00", "003", 1, 1, 10, 500);  // before the window
+    Venda(hoje.addDays(-2), "10:00:00", "001", 4, 9999, 10, 1010);
+    Venda(hoje.addDays(-1), "10:00:00", "001", 5, 1, 10, 1020);  // after the wrap: the last one
+    Venda(hoje.addDays(-1), "11:00:00", "001", 5, 2, 10, 0);     // no totalizer: not a reference
+    Venda(hoje, "08:00:00", "002", 5, 3, 10, 330);
+    TContinuidadeEncerrantes c;
+    CarregaUltimosEncerrantes(Banco->Conexao(), hoje, c);
+    ASSERT_TRUE(c.Ultima(QStringLiteral("001")));
+    EXPECT_EQ(c.Ultima(QStringLiteral("001"))->Id, 1);
+    EXPECT_DOUBLE_EQ(c.Ultima(QStringLiteral("001"))->EncerranteFinal, 1020);
+    EXPECT_EQ(c.Ultima(QStringLiteral("002"))->Id, 3);
+    EXPECT_FALSE(c.Ultima(QStringLiteral("003")));
+}
+
 TEST_F(ConfereEncerrantesBanco, BancoIlegivelLevantaErro)
 {
     TConexao perdida;
@@ -99,6 +116,8 @@ TEST_F(ConfereEncerrantesBanco, BancoIlegivelLevantaErro)
     perdida.Params.Define(QStringLiteral("User_Name"), TBancoTeste::Usuario());
     perdida.Params.Define(QStringLiteral("Password"), TBancoTeste::Senha());
     EXPECT_THROW(ConfereEncerrantes(perdida, {}, {}, {}), EErro);
+    TContinuidadeEncerrantes c;
+    EXPECT_THROW(CarregaUltimosEncerrantes(perdida, Dia2, c), EErro);
 }
 
 }  // namespace
