@@ -1,5 +1,6 @@
 #include "Reprocessamento.h"
 
+#include "AmbientePrograma.h"
 #include "Aquisicao.h"
 #include "Concentrador.h"
 #include "DialogosServico.h"
@@ -57,7 +58,7 @@ int ExecutaReprocessamento(int argc, char** argv, int sinais, const TOpcoes& opc
     if (saida != TSaida::Ok) {
         Escreve(stderr, QStringLiteral("zentroq: reprocessamento da quarentena recusado: ") + erro);
         anota(QStringLiteral("Reprocessamento da quarentena recusado: ") + erro);
-        return CodigoSaida(saida);
+        return FimDoPrograma(CodigoSaida(saida));
     }
 
     TAquisicao::TReprocesso r;
@@ -66,7 +67,7 @@ int ExecutaReprocessamento(int argc, char** argv, int sinais, const TOpcoes& opc
     } catch (const std::exception& e) {
         Escreve(stderr, QStringLiteral("zentroq: ") + Mensagem(e));
         anota(QStringLiteral("Reprocessamento da quarentena: ") + Mensagem(e));
-        return CodigoSaida(TSaida::FalhaInicio);
+        return FimDoPrograma(CodigoSaida(TSaida::FalhaInicio));
     }
     for (const QString& aviso : r.Avisos) Escreve(stderr, QStringLiteral("zentroq: ") + aviso);
     const QString fim =
@@ -77,5 +78,5 @@ int ExecutaReprocessamento(int argc, char** argv, int sinais, const TOpcoes& opc
             .arg(QDir::toNativeSeparators(aquisicao.ArquivoQuarentena()));
     Escreve(stdout, fim);
     anota(fim);
-    return r.EmQuarentena == 0 ? CodigoSaida(TSaida::Ok) : CodigoSaida(TSaida::FalhaInicio);
+    return FimDoPrograma(r.EmQuarentena == 0 ? CodigoSaida(TSaida::Ok) : CodigoSaida(TSaida::FalhaInicio));
 }
