@@ -34,11 +34,11 @@ int BloqueiaSinaisDeFim()
 bool TParada::Pedido()
 {
     if (Iniciando_)
-        Espera(0);
+        EsperaPedido(0);
     return Pedido_;
 }
 
-void TParada::Espera(int ms)
+void TParada::EsperaPedido(int ms)
 {
     if (Pedido_)
         return;
@@ -68,7 +68,7 @@ TInicioPrograma::TInicioPrograma(const TOpcoes& opcoes, int sinais)
 {
 }
 
-TAmbiente TInicioPrograma::Ambiente(const TFace& face)
+TAmbiente TInicioPrograma::MontaAmbiente(const TFace& face)
 {
     TAmbiente a;
     a.Formatos = TFormatos::DoSistema();
@@ -82,7 +82,7 @@ TAmbiente TInicioPrograma::Ambiente(const TFace& face)
     // Every wait of the start-up ends at a stop request, and its retries
     // stop once one came: a wait that only slept kept a program that was
     // asked to stop from ending until SIGKILL.
-    a.Espera = [this](int ms) { Parada.Espera(ms); };
+    a.Espera = [this](int ms) { Parada.EsperaPedido(ms); };
     a.FimPedido = [this] { return Parada.Pedido(); };
     a.UsaBandeja = face.UsaBandeja;
     a.IntervaloPolling = IntervaloPollingPrograma();

@@ -41,7 +41,7 @@ public:
     // Has a stop been asked for? Reads the signalfd while starting.
     bool Pedido();
     // Sleeps up to `ms`, returning as soon as a stop request arrives.
-    void Espera(int ms);
+    void EsperaPedido(int ms);
     // Reads and says every request waiting.
     void Consome();
     // The event loop reads the requests from now on (a notifier owned by
@@ -98,7 +98,7 @@ public:
     // The core's environment for one face: the same folders, settings and
     // stop behaviour for all, `face` holds the rest. Lives no longer than
     // this object (its clock, aliases and stop requests are here).
-    TAmbiente Ambiente(const TFace& face);
+    TAmbiente MontaAmbiente(const TFace& face);
 
     // Starts the core, runs the event loop unless the start-up ended the
     // program or a stop came during it, and stops the core; the program's

@@ -36,7 +36,7 @@ int ExecutaReprocessamento(int argc, char** argv, int sinais, const TOpcoes& opc
 
     TFace face;
     face.Dialogos = &dialogos;
-    TAmbiente ambiente = inicio.Ambiente(face);
+    TAmbiente ambiente = inicio.MontaAmbiente(face);
     // No concentrator is ever made: a replay that reached for it is a fault.
     ambiente.CriaConcentrador = []() -> std::unique_ptr<TConcentrador> {
         throw EErro(QStringLiteral("O reprocessamento da quarentena não usa o concentrador"));

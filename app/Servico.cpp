@@ -86,7 +86,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     face.CopiaErro = EscreveErro;
     // An error that leaves a tick is logged and the next tick comes as usual.
     face.MostraErroAplicacao = [&dialogos](const QString& mensagem) { dialogos.Erro(mensagem); };
-    TAquisicao aquisicao(inicio.Ambiente(face));
+    TAquisicao aquisicao(inicio.MontaAmbiente(face));
     nucleo = &aquisicao;
 
     // A database that is not reachable yet is no failure: the start-up keeps

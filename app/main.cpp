@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     face.Dialogos = &dialogos;
     face.UsaBandeja = QSystemTrayIcon::isSystemTrayAvailable();
     face.SemOperador = false;
-    TMenuPrin janela(inicio.Ambiente(face));
+    TMenuPrin janela(inicio.MontaAmbiente(face));
     dialogosQt.Pai = &janela;
 
     // The window is there before any request is read: the stop signals stay

@@ -131,7 +131,7 @@ TEST_F(InicioPrograma, CadaFaceRecebeOMesmoAmbienteEAMesmaParadaDasMesmasOpcoes)
         face.SemOperador = c.SemOperador;
         if (c.CopiaErro)
             face.CopiaErro = [](const QString&) {};
-        const TAmbiente a = inicio.Ambiente(face);
+        const TAmbiente a = inicio.MontaAmbiente(face);
 
         EXPECT_EQ(a.PastaPrograma, QCoreApplication::applicationDirPath());
         EXPECT_EQ(a.PastaDados, Opcoes.PastaDados);
@@ -222,7 +222,7 @@ TEST_F(InicioPrograma, SequenciaTerminaSemLacoQuandoOInicioFalhaOuEParado)
         TDialogosServico dialogos([](const QString&) {}, [&inicio] { return inicio.Parada.Pedido(); });
         TFace face;
         face.Dialogos = &dialogos;
-        TAquisicao nucleo(inicio.Ambiente(face));
+        TAquisicao nucleo(inicio.MontaAmbiente(face));
 
         QStringList passos;
         TPassosFace p;

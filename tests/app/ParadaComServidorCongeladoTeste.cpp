@@ -176,30 +176,19 @@ INSTANTIATE_TEST_SUITE_P(Faces, ServidorCongelado,
 // do, and the quarantine stays as it was.
 TEST(ReprocessamentoComServidorCongelado, PedidoDeParadaEncerraEDizQuemPediu)
 {
-    std::unique_ptr<TServidorBanco> servidor;
     QString arquivo;
-    try {
-        servidor = std::make_unique<TServidorBanco>();
-        arquivo = servidor->CriaBancoDemo(QStringLiteral("bralvex.fdb"));
-        servidor->Inicia();
-    } catch (const EErro& e) {
-        FAIL() << "Servidor de banco de dados indisponível: " << e.what();
-    }
+    QString erro;
+    const auto servidor = TServidorBanco::ComBancoDemo(QStringLiteral("bralvex.fdb"), arquivo, erro);
+    ASSERT_TRUE(servidor) << "Servidor de banco de dados indisponível: " << erro.toStdString();
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    {
-        QFile ini(pasta.filePath(QStringLiteral("caminho.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[DATABASEESTOQUE]\r\nCAMINHO=%1\r\nUSUARIO=%2\r\nSENHA=%3\r\n")
-                      .arg(servidor->Endereco(arquivo), TServidorBanco::Usuario(), servidor->Senha())
-                      .toUtf8());
-    }
+    auto grava = [&pasta](const char* nome, const QByteArray& conteudo) {
+        QFile f(pasta.filePath(QString::fromLatin1(nome)));
+        return f.open(QIODevice::WriteOnly) && f.write(conteudo) == conteudo.size();
+    };
+    ASSERT_TRUE(grava("caminho.ini", servidor->CaminhoIni(arquivo)));
     const QByteArray quarentena = "linha que o reprocessamento ainda nao leu\r\n";
-    {
-        QFile q(pasta.filePath(QStringLiteral("QuarentenaZentroq")));
-        ASSERT_TRUE(q.open(QIODevice::WriteOnly));
-        q.write(quarentena);
-    }
+    ASSERT_TRUE(grava("QuarentenaZentroq", quarentena));
     servidor->Congela();
 
     QProcess p;
