@@ -35,7 +35,7 @@ public:
     // without saying who made it.
     std::function<void(const QString&)> Registra;
     // The face's answer to the first request (a window closes its modal
-    // boxes, and once started itself).
+    // boxes); Executa adds the face's own close once the start-up is over.
     std::function<void()> AoPedir;
 
     // Has a stop been asked for? Reads the signalfd while starting.
@@ -44,13 +44,12 @@ public:
     void EsperaPedido(int ms);
     // Reads and says every request waiting.
     void Consome();
-    // The event loop reads the requests from now on (a notifier owned by
-    // `dono`; it also runs inside a modal box's loop and a database wait).
+    // The event loop reads the requests too: a notifier owned by `dono`,
+    // which also runs inside a modal box's loop and a database call's wait.
     void Instala(QObject* dono);
     // The start-up is over: Pedido() no longer reads the signalfd.
     void Iniciado() { Iniciando_ = false; }
     bool Iniciando() const { return Iniciando_; }
-    int Sinais() const { return Sinais_; }
 
 private:
     const int Sinais_;
