@@ -1,6 +1,6 @@
 #pragma once
-// What both ways of running the program (window and service) read from this
-// PC to fill the acquisition core's environment.
+// What the start-up every face shares (InicioPrograma.h) reads from this PC
+// to fill the acquisition core's environment, and the program's way out.
 #include <QString>
 
 // Polling interval in ms: ZENTROQ_POLLING_MS (a test aid), otherwise 1000.

@@ -1,34 +1,19 @@
 #include "Reprocessamento.h"
 
-#include "Alias.h"
-#include "Concentrador.h"
 #include "AmbientePrograma.h"
 #include "Aquisicao.h"
+#include "Concentrador.h"
 #include "DialogosServico.h"
 #include "Erro.h"
-#include "Formatos.h"
-#include "Opcoes.h"
-#include "Relogio.h"
+#include "InicioPrograma.h"
 #include "Saida.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
 #include <cstdio>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 namespace {
-bool SinalRecebido(int fd)
-{
-    if (fd < 0)
-        return false;
-    bool recebido = false;
-    signalfd_siginfo info;
-    while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) recebido = true;
-    return recebido;
-}
-
 void Escreve(std::FILE* saida, const QString& texto)
 {
     std::fprintf(saida, "%s\n", texto.toLocal8Bit().constData());
@@ -39,8 +24,7 @@ void Escreve(std::FILE* saida, const QString& texto)
 int ExecutaReprocessamento(int argc, char** argv, int sinais, const TOpcoes& opcoes)
 {
     QCoreApplication app(argc, argv);
-    const TRelogio relogio;
-    const TArmazemAliasArquivo aliases(ArquivoAliasesPrograma());
+    TInicioPrograma inicio(opcoes, sinais);
     TAquisicao* nucleo = nullptr;
     // Nothing here asks a question; should anything, nobody answers it.
     TDialogosServico dialogos(
@@ -50,17 +34,9 @@ int ExecutaReprocessamento(int argc, char** argv, int sinais, const TOpcoes& opc
         },
         [] { return true; });
 
-    TAmbiente ambiente;
-    ambiente.Formatos = TFormatos::DoSistema();
-    ambiente.Relogio = &relogio;
-    ambiente.Dialogos = &dialogos;
-    ambiente.PastaPrograma = QCoreApplication::applicationDirPath();
-    ambiente.PastaDados = opcoes.PastaDados;
-    ambiente.PastaLogs = opcoes.PastaLogs;
-    ambiente.PastaAtual = QDir::currentPath();
-    ambiente.Aliases = &aliases;
-    ambiente.UsaBandeja = false;
-    ambiente.SemOperador = true;
+    TFace face;
+    face.Dialogos = &dialogos;
+    TAmbiente ambiente = inicio.MontaAmbiente(face);
     // No concentrator is ever made: a replay that reached for it is a fault.
     ambiente.CriaConcentrador = []() -> std::unique_ptr<TConcentrador> {
         throw EErro(QStringLiteral("O reprocessamento da quarentena não usa o concentrador"));
@@ -74,22 +50,24 @@ int ExecutaReprocessamento(int argc, char** argv, int sinais, const TOpcoes& opc
         } catch (const std::exception&) {
         }
     };
+    // Who asked for the stop, as the window and the service say it.
+    inicio.Parada.Registra = anota;
 
     QString erro;
     const TSaida saida = aquisicao.IniciaReprocesso(erro);
     if (saida != TSaida::Ok) {
         Escreve(stderr, QStringLiteral("zentroq: reprocessamento da quarentena recusado: ") + erro);
         anota(QStringLiteral("Reprocessamento da quarentena recusado: ") + erro);
-        return CodigoSaida(saida);
+        return FimDoPrograma(CodigoSaida(saida));
     }
 
     TAquisicao::TReprocesso r;
     try {
-        r = aquisicao.ReprocessaQuarentena([sinais] { return SinalRecebido(sinais); });
+        r = aquisicao.ReprocessaQuarentena([&inicio] { return inicio.Parada.Pedido(); });
     } catch (const std::exception& e) {
         Escreve(stderr, QStringLiteral("zentroq: ") + Mensagem(e));
         anota(QStringLiteral("Reprocessamento da quarentena: ") + Mensagem(e));
-        return CodigoSaida(TSaida::FalhaInicio);
+        return FimDoPrograma(CodigoSaida(TSaida::FalhaInicio));
     }
     for (const QString& aviso : r.Avisos) Escreve(stderr, QStringLiteral("zentroq: ") + aviso);
     const QString fim =
@@ -100,5 +78,5 @@ int ExecutaReprocessamento(int argc, char** argv, int sinais, const TOpcoes& opc
             .arg(QDir::toNativeSeparators(aquisicao.ArquivoQuarentena()));
     Escreve(stdout, fim);
     anota(fim);
-    return r.EmQuarentena == 0 ? CodigoSaida(TSaida::Ok) : CodigoSaida(TSaida::FalhaInicio);
+    return FimDoPrograma(r.EmQuarentena == 0 ? CodigoSaida(TSaida::Ok) : CodigoSaida(TSaida::FalhaInicio));
 }

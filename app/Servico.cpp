@@ -1,64 +1,20 @@
 #include "Servico.h"
 
-#include "Alias.h"
-#include "AmbientePrograma.h"
 #include "Aquisicao.h"
 #include "ArquivosLog.h"
 #include "DialogosServico.h"
-#include "Opcoes.h"
-#include "Formatos.h"
-#include "PedidoParada.h"
-#include "Relogio.h"
+#include "InicioPrograma.h"
 #include "Saida.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <cstdio>
-#include <sys/signalfd.h>
 #include <systemd/sd-daemon.h>
-#include <unistd.h>
 
 namespace {
-// What the start-up's waits need: has a stop been asked for, and a wait that
-// a stop request cuts short.
-class TSinaisFim {
-public:
-    explicit TSinaisFim(int fd) : Fd(fd) {}
-
-    bool Pedido()
-    {
-        Espera(0);
-        return Pedido_;
-    }
-
-    // Sleeps up to `ms`, returning as soon as SIGTERM or SIGINT arrives.
-    void Espera(int ms)
-    {
-        if (Pedido_)
-            return;
-        if (EsperaPedidoParada(Fd, ms))
-            Consome();
-    }
-
-    // Every stop request read is said, a second one too.
-    void Consome()
-    {
-        if (LePedidosParada(Fd, Registra) > 0)
-            Pedido_ = true;
-    }
-
-    int Fd;
-    std::function<void(const QString&)> Registra;
-
-private:
-    bool Pedido_ = false;
-};
-
 void Notifica(const QString& texto)
 {
     sd_notify(0, texto.toUtf8().constData());
@@ -98,10 +54,9 @@ struct TTickPreso {
 int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
 {
     QCoreApplication app(argc, argv);
-    TSinaisFim fim(sinais);
+    TInicioPrograma inicio(opcoes, sinais);
+    TParada& fim = inicio.Parada;
 
-    const TRelogio relogio;
-    const TArmazemAliasArquivo aliases(ArquivoAliasesPrograma());
     TAquisicao* nucleo = nullptr;
     TDialogosServico dialogos(
         [&nucleo](const QString& linha) {
@@ -124,29 +79,14 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         }
     };
 
-    TAmbiente ambiente;
-    ambiente.Formatos = TFormatos::DoSistema();
-    ambiente.Relogio = &relogio;
-    ambiente.Dialogos = &dialogos;
-    ambiente.PastaPrograma = QCoreApplication::applicationDirPath();
-    ambiente.PastaDados = opcoes.PastaDados;
-    ambiente.PastaLogs = opcoes.PastaLogs;
-    ambiente.PastaAtual = QDir::currentPath();
-    ambiente.Aliases = &aliases;
-    ambiente.Espera = [&fim](int ms) { fim.Espera(ms); };
-    ambiente.FimPedido = [&fim] { return fim.Pedido(); };
-    ambiente.UsaBandeja = false;
+    TFace face;
+    face.Dialogos = &dialogos;
     // The service's standard error is systemd's journal: every error-log
     // line is kept there, even when the log folder cannot be written.
-    ambiente.CopiaErro = EscreveErro;
-    ambiente.SemOperador = true;
-    ambiente.IntervaloPolling = IntervaloPollingPrograma();
-    ambiente.PastaTravas = PastaTravasPrograma();
-    ambiente.Biblioteca = BibliotecaPrograma();
+    face.CopiaErro = EscreveErro;
     // An error that leaves a tick is logged and the next tick comes as usual.
-    ambiente.MostraErroAplicacao = [&dialogos](const QString& mensagem) { dialogos.Erro(mensagem); };
-
-    TAquisicao aquisicao(ambiente);
+    face.MostraErroAplicacao = [&dialogos](const QString& mensagem) { dialogos.Erro(mensagem); };
+    TAquisicao aquisicao(inicio.MontaAmbiente(face));
     nucleo = &aquisicao;
 
     // A database that is not reachable yet is no failure: the start-up keeps
@@ -171,28 +111,28 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         }
     });
 
-    Notifica(QStringLiteral("STATUS=Iniciando"));
-    aquisicao.Inicia();
-    if (aquisicao.FimSolicitado()) {
-        aquisicao.Encerra();
-        fim.Consome();
-        const TSaida saida = aquisicao.Saida();
-        // The reason itself, not only where it is: systemd's journal keeps
-        // this line even when the error log cannot be written.
-        if (saida != TSaida::Ok)
-            std::fprintf(stderr, "zentroq: a inicialização falhou (status %d): %s (registro de erros: %s)\n",
-                         CodigoSaida(saida),
-                         qPrintable(QString(aquisicao.MotivoFalhaInicio()).replace(QChar('\r'), QChar(' '))),
-                         qPrintable(aquisicao.Logs().ArquivoErro()));
-        return FimDoPrograma(CodigoSaida(saida));
-    }
+    TPassosFace passos;
+    passos.Inicia = [&aquisicao] {
+        Notifica(QStringLiteral("STATUS=Iniciando"));
+        aquisicao.Inicia();
+    };
+    // A stop request ends the event loop; the core is stopped after it.
+    passos.Fecha = [] { QCoreApplication::quit(); };
+    // The reason itself, not only where it is: systemd's journal keeps this
+    // line even when the error log cannot be written.
+    passos.FalhouInicio = [&aquisicao] {
+        std::fprintf(stderr, "zentroq: a inicialização falhou (status %d): %s (registro de erros: %s)\n",
+                     CodigoSaida(aquisicao.Saida()),
+                     qPrintable(QString(aquisicao.MotivoFalhaInicio()).replace(QChar('\r'), QChar(' '))),
+                     qPrintable(aquisicao.Logs().ArquivoErro()));
+    };
 
     // Polling runs: the service is ready. The watchdog is pinged from the
     // tick itself (this slot runs right after the core's), so a tick that
     // hangs stops the pings and the service manager restarts the program.
     uint64_t watchdogUsec = 0;
-    const bool watchdog = sd_watchdog_enabled(0, &watchdogUsec) > 0 && watchdogUsec > 0;
-    const qint64 intervaloPingMs = qMax<qint64>(1, static_cast<qint64>(watchdogUsec / 4000));
+    bool watchdog = false;
+    qint64 intervaloPingMs = 1;
     QElapsedTimer desdePing;
     const TTickPreso preso = TTickPreso::DoAmbiente();
     int ticks = 0;
@@ -202,16 +142,6 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
             desdePing.start();
         }
     };
-    QObject::connect(aquisicao.LeConcentrador, &QTimer::timeout, &aquisicao, [&] {
-        ++ticks;
-        if (preso.Tick > 0 && ticks == preso.Tick)
-            QThread::msleep(static_cast<unsigned long>(preso.Ms));
-        pinga();
-    });
-    // A tick waiting for a database server that does not answer is in a
-    // bounded wait that a stop request ends: a restart cannot mend the
-    // server, so the pings go on and the status says what is wrong.
-    QObject::connect(&aquisicao, &TAquisicao::AguardandoServidor, &aquisicao, pinga);
     // The status follows the station's situation, but a busy station (a
     // fueling stored every second) sends at most one status a second: a
     // change within the second goes out at its end, the latest text only.
@@ -234,33 +164,32 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         statusEnviado = statusPendente;
         desdeStatus.start();
     };
-    QObject::connect(&statusAdiado, &QTimer::timeout, &aquisicao, [&] { enviaStatus(statusPendente); });
-    aquisicao.AtualizaSaude();
-    QObject::connect(&aquisicao, &TAquisicao::SituacaoMudou, &aquisicao, enviaStatus);
-    // A tick waiting for a server that does not answer runs no timer: a
-    // status held back meanwhile goes out from the wait itself.
-    QObject::connect(&aquisicao, &TAquisicao::AguardandoServidor, &aquisicao, [&] {
-        if (statusPendente != statusEnviado)
-            enviaStatus(statusPendente);
-    });
-    statusEnviado = statusPendente = aquisicao.TextoSituacao();
-    Notifica(QStringLiteral("READY=1\n") + LinhaStatus(statusEnviado));
-    desdeStatus.start();
-
-    // A stop request ends the event loop; the port is closed after it, never
-    // in the middle of a tick (a tick lets pending events run at its end).
-    if (fim.Fd >= 0) {
-        auto* aviso = new QSocketNotifier(fim.Fd, QSocketNotifier::Read, &app);
-        QObject::connect(aviso, &QSocketNotifier::activated, &app, [&fim, &app] {
-            fim.Consome();
-            app.quit();
+    passos.Pronta = [&] {
+        watchdog = sd_watchdog_enabled(0, &watchdogUsec) > 0 && watchdogUsec > 0;
+        intervaloPingMs = qMax<qint64>(1, static_cast<qint64>(watchdogUsec / 4000));
+        QObject::connect(aquisicao.LeConcentrador, &QTimer::timeout, &aquisicao, [&] {
+            ++ticks;
+            if (preso.Tick > 0 && ticks == preso.Tick)
+                QThread::msleep(static_cast<unsigned long>(preso.Ms));
+            pinga();
         });
-    }
-    // A stop asked for during the start-up's last steps needs no event loop.
-    const int status = fim.Pedido() ? CodigoSaida(TSaida::Ok) : app.exec();
-    Notifica(QStringLiteral("STOPPING=1"));
-    aquisicao.Encerra();
-    // A stop asked for again while closing is said too.
-    fim.Consome();
-    return FimDoPrograma(status);
+        // A tick waiting for a database server that does not answer is in a
+        // bounded wait that a stop request ends: a restart cannot mend the
+        // server, so the pings go on and the status says what is wrong.
+        QObject::connect(&aquisicao, &TAquisicao::AguardandoServidor, &aquisicao, pinga);
+        QObject::connect(&statusAdiado, &QTimer::timeout, &aquisicao, [&] { enviaStatus(statusPendente); });
+        aquisicao.AtualizaSaude();
+        QObject::connect(&aquisicao, &TAquisicao::SituacaoMudou, &aquisicao, enviaStatus);
+        // A tick waiting for a server that does not answer runs no timer: a
+        // status held back meanwhile goes out from the wait itself.
+        QObject::connect(&aquisicao, &TAquisicao::AguardandoServidor, &aquisicao, [&] {
+            if (statusPendente != statusEnviado)
+                enviaStatus(statusPendente);
+        });
+        statusEnviado = statusPendente = aquisicao.TextoSituacao();
+        Notifica(QStringLiteral("READY=1\n") + LinhaStatus(statusEnviado));
+        desdeStatus.start();
+    };
+    passos.Parando = [] { Notifica(QStringLiteral("STOPPING=1")); };
+    return inicio.Executa(aquisicao, passos);
 }

@@ -1,6 +1,6 @@
-// The program itself, window and service, against a database server whose
-// machine hung (the server stopped with SIGSTOP, its kernel still taking
-// connections): a stop request ends the program within ten seconds
+// The program itself, window, service and quarantine replay, against a
+// database server whose machine hung (the server stopped with SIGSTOP, its
+// kernel still taking connections): a stop request ends the program within ten seconds
 // whatever the server does, and once the server is back a restart stores
 // every fueling the concentrator handed over, once.
 #include "Conexao.h"
@@ -175,6 +175,71 @@ TEST_P(ServidorCongelado, PedidoDeParadaEncerraEmDezSegundosENadaSePerde)
 INSTANTIATE_TEST_SUITE_P(Faces, ServidorCongelado,
                          ::testing::Values(CasoFace{"Janela", {}}, CasoFace{"Servico", {QStringLiteral("--servico")}}),
                          [](const auto& info) { return std::string(info.param.Nome); });
+
+// The quarantine replay, whose connection to a hung server waits too: a stop
+// request ends it within ten seconds and says who asked, as the other faces
+// do, and the quarantine stays as it was.
+TEST(ReprocessamentoComServidorCongelado, PedidoDeParadaEncerraEDizQuemPediu)
+{
+    QString arquivo;
+    QString erro;
+    const auto servidor = TServidorBanco::ComBancoDemo(QStringLiteral("bralvex.fdb"), arquivo, erro);
+    ASSERT_TRUE(servidor) << "Servidor de banco de dados indisponível: " << erro.toStdString();
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    auto grava = [&pasta](const char* nome, const QByteArray& conteudo) {
+        QFile f(pasta.filePath(QString::fromLatin1(nome)));
+        return f.open(QIODevice::WriteOnly) && f.write(conteudo) == conteudo.size();
+    };
+    ASSERT_TRUE(grava("caminho.ini", servidor->CaminhoIni(arquivo)));
+    const QByteArray quarentena = "linha que o reprocessamento ainda nao leu\r\n";
+    ASSERT_TRUE(grava("QuarentenaZentroq", quarentena));
+    servidor->Congela();
+
+    QProcess p;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.remove(QStringLiteral("ZENTROQ_ALIASES"));
+    p.setProcessEnvironment(ambiente);
+    p.setWorkingDirectory(pasta.path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(ZENTROQ_PROGRAMA),
+            {QStringLiteral("--reprocessa-quarentena"), QStringLiteral("--pasta-dados"), pasta.path()});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QThread::msleep(2000);
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAll().constData();
+
+    QElapsedTimer parada;
+    parada.start();
+    ASSERT_TRUE(SinalizaProprio(p, SIGTERM)) << "the replay ended before it was asked to stop";
+    const bool terminou = p.waitForFinished(ParadaMs + 20000);
+    EXPECT_TRUE(terminou) << (terminou ? std::string() : lancador::Pilhas(pid_t(p.processId())));
+    if (!terminou) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    // Well before the connection's own time-out, counted from the attempt's
+    // start two seconds before the stop, could have ended the wait; a call
+    // left blocked in the client must not hold the exit up either.
+    EXPECT_LT(parada.elapsed(), TConexao::EsperaConexaoS * 1000 / 2);
+    servidor->Descongela();
+    const QByteArray saida = p.readAll();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    // The quarantine was not replayed: something is left in it.
+    EXPECT_EQ(p.exitCode(), 1) << saida.constData();
+
+    QFile log(pasta.filePath(QStringLiteral("LogErroConcentrador")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << saida.constData();
+    const QString linhas = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(
+        linhas.contains(QStringLiteral("Parada pedida: SIGTERM enviado pelo processo %1 (usuário ").arg(::getpid())))
+        << linhas.toStdString();
+    // The stop ended the wait, not the connection's own time-out.
+    EXPECT_TRUE(linhas.contains(QStringLiteral("Pedido de parada com uma chamada ao banco de dados à espera há ")))
+        << linhas.toStdString();
+    QFile q(pasta.filePath(QStringLiteral("QuarentenaZentroq")));
+    ASSERT_TRUE(q.open(QIODevice::ReadOnly));
+    EXPECT_EQ(q.readAll(), quarentena);
+}
 
 }  // namespace
 

@@ -145,6 +145,26 @@ QString TServidorBanco::Endereco(const QString& arquivo) const
     return QStringLiteral("127.0.0.1/%1:%2").arg(Porta_).arg(arquivo);
 }
 
+std::unique_ptr<TServidorBanco> TServidorBanco::ComBancoDemo(const QString& nome, QString& arquivo, QString& erro)
+{
+    try {
+        auto servidor = std::make_unique<TServidorBanco>();
+        arquivo = servidor->CriaBancoDemo(nome);
+        servidor->Inicia();
+        return servidor;
+    } catch (const EErro& e) {
+        erro = e.Mensagem();
+        return nullptr;
+    }
+}
+
+QByteArray TServidorBanco::CaminhoIni(const QString& arquivo) const
+{
+    return QStringLiteral("[DATABASEESTOQUE]\r\nCAMINHO=%1\r\nUSUARIO=%2\r\nSENHA=%3\r\n")
+        .arg(Endereco(arquivo), Usuario(), Senha())
+        .toUtf8();
+}
+
 QString TServidorBanco::CriaBancoDemo(const QString& nome)
 {
     const QString arquivo = Pasta_.filePath(nome);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
 class TServidorBanco {
 public:
     // Raises EErro with what is missing when the server cannot be run here.
@@ -33,6 +35,12 @@ public:
     QString Endereco(const QString& arquivo) const;
     // A new station database with the demo station, created in the folder.
     QString CriaBancoDemo(const QString& nome);
+
+    // A running server holding the demo station as `nome`; null, with
+    // `erro` saying what is missing, when no server can be run here.
+    static std::unique_ptr<TServidorBanco> ComBancoDemo(const QString& nome, QString& arquivo, QString& erro);
+    // The program's caminho.ini naming `arquivo` on this server.
+    QByteArray CaminhoIni(const QString& arquivo) const;
 
     static QString Usuario() { return QStringLiteral("SYSDBA"); }
     // The administrator's password that the package generated.
