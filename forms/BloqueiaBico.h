@@ -12,7 +12,6 @@ class QFrame;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
-class TConsulta;
 class TGrade;
 
 class TFBloqDesbBico : public QDialog {
@@ -21,8 +20,8 @@ public:
     explicit TFBloqDesbBico(const TContextoForm& contexto, QWidget* pai = nullptr);
     ~TFBloqDesbBico() override;
 
-    // Wires the datasets, loads the grid, reads the blocks and shows the form
-    // modally; returns when the form closes. Errors before the display raise.
+    // Loads the grid, reads the blocks and shows the form modally; returns
+    // when the form closes. Errors before the display raise.
     void AbreTela();
     void CarregaBicos();
     void LeStatusBicos();
@@ -50,7 +49,6 @@ public:
     QPushButton* BitBtn1 = nullptr;
     // Shown while some row is possibly blocked: what its colour means.
     QLabel* Legenda = nullptr;
-    TConsulta* Bombas = nullptr;
 
     static const int PapelMarca;  // item role on column 0: "*" or empty
     static const QColor CorFundo;
@@ -58,6 +56,7 @@ public:
     static const QColor CorTalvez;
 
     const TContextoForm Contexto;
+    const TOperacoes Operacoes;
 
 protected:
     void keyPressEvent(QKeyEvent* evento) override;
@@ -67,6 +66,8 @@ private:
     void DefineEstado(int linha, TEstadoBico estado);
     void AtualizaLegenda();
     bool TemBico(int linha) const;
+    // The nozzles as loaded, one per grid row.
+    QList<TBico> Bicos_;
 };
 
 // The toolbar's "&Bloq./Desb. Bico": one form for one use, freed however it

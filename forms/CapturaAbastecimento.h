@@ -31,6 +31,7 @@ public:
     static const QColor CorFundo;
 
     const TContextoForm Contexto;
+    const TOperacoes Operacoes;
 
 protected:
     void keyPressEvent(QKeyEvent* evento) override;
