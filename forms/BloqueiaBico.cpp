@@ -60,17 +60,12 @@ struct TCursorOcupado {
 
 }  // namespace
 
-TFBloqDesbBico::TFBloqDesbBico(const TContextoForm& contexto, QWidget* pai)
-    : QDialog(pai), Contexto(contexto), Operacoes(contexto)
+TFBloqDesbBico::TFBloqDesbBico(const TContextoForm& contexto, QWidget* pai) : TFrmSimples(contexto, pai)
 {
     setObjectName(QStringLiteral("FBloqDesbBico"));
     setWindowTitle(QStringLiteral("Bloqueia e Desbloqueia"));
-    // Sizeable, with the close box as the only title-bar button.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    QFont fonte(QStringLiteral("MS Sans Serif"));
-    fonte.setPointSize(8);
-    setFont(fonte);
+    // Sizeable, unlike the forms of the form base.
+    AparenciaDeFormulario(*this);
     const TEscala e(font());
     resize(e(416, 249));
 
@@ -236,12 +231,6 @@ void TFBloqDesbBico::GridBombasKeyDown(QKeyEvent* evento)
             MarcaDesmarca();
     }
     update();
-}
-
-void TFBloqDesbBico::keyPressEvent(QKeyEvent* evento)
-{
-    if (!EngoleEnterEsc(evento))
-        QDialog::keyPressEvent(evento);
 }
 
 void TFBloqDesbBico::BitBtn1Click()

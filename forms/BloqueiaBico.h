@@ -2,7 +2,7 @@
 // Block and release: every nozzle on the concentrator, the blocked ones
 // marked as the concentrator reports them; one press sends a block to every
 // marked nozzle and a release to every other. Nothing goes to the database.
-#include "Contexto.h"
+#include "FrmBasico.h"
 
 #include <QColor>
 #include <QDialog>
@@ -14,7 +14,7 @@ class QLabel;
 class QPushButton;
 class TGrade;
 
-class TFBloqDesbBico : public QDialog {
+class TFBloqDesbBico : public TFrmSimples {
     Q_OBJECT
 public:
     explicit TFBloqDesbBico(const TContextoForm& contexto, QWidget* pai = nullptr);
@@ -54,12 +54,6 @@ public:
     static const QColor CorFundo;
     static const QColor CorCabecalho;
     static const QColor CorTalvez;
-
-    const TContextoForm Contexto;
-    const TOperacoes Operacoes;
-
-protected:
-    void keyPressEvent(QKeyEvent* evento) override;
 
 private:
     void GridBombasKeyDown(QKeyEvent* evento);

@@ -28,8 +28,7 @@ QFont Fonte(int pontos, bool negrito = false)
 
 }  // namespace
 
-TFCapturaAbast::TFCapturaAbast(const TContextoForm& contexto, QWidget* pai)
-    : QDialog(pai), Contexto(contexto), Operacoes(contexto)
+TFCapturaAbast::TFCapturaAbast(const TContextoForm& contexto, QWidget* pai) : TFrmSimples(contexto, pai)
 {
     setObjectName(QStringLiteral("FCapturaAbast"));
     setWindowTitle(QStringLiteral("Captura de abastecimento"));
@@ -85,23 +84,11 @@ TFCapturaAbast::TFCapturaAbast(const TContextoForm& contexto, QWidget* pai)
     setTabOrder(BtCancelar, BtOk);
     edtIDAbast->setFocus();
 
-    connect(BtOk, &QPushButton::clicked, this, [this] {
-        try {
-            BtOkClick();
-        } catch (const EErro& e) {
-            Contexto.MostraErro(e.Mensagem());
-        }
-    });
+    connect(BtOk, &QPushButton::clicked, this, [this] { Protege([this] { BtOkClick(); }); });
     connect(BtCancelar, &QPushButton::clicked, this, [this] { BtCancelarClick(); });
 }
 
 TFCapturaAbast::~TFCapturaAbast() = default;
-
-void TFCapturaAbast::Informa(const QString& texto)
-{
-    if (Contexto.Dialogos)
-        Contexto.Dialogos->Informa(texto);
-}
 
 void TFCapturaAbast::BtOkClick()
 {
@@ -125,12 +112,6 @@ void TFCapturaAbast::BtOkClick()
 void TFCapturaAbast::BtCancelarClick()
 {
     close();
-}
-
-void TFCapturaAbast::keyPressEvent(QKeyEvent* evento)
-{
-    if (!EngoleEnterEsc(evento))
-        QDialog::keyPressEvent(evento);
 }
 
 void AbreCapturaAbast(const TContextoForm& contexto, QWidget* pai)

@@ -2,6 +2,7 @@
 
 #include "Dialogos.h"
 #include "Erro.h"
+#include "Grade.h"
 #include "Medidas.h"
 
 #include <QAbstractItemView>
@@ -14,15 +15,20 @@
 
 TFrmBasico* FrmBasico = nullptr;
 
+void AparenciaDeFormulario(QDialog& form)
+{
+    form.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                        | Qt::WindowCloseButtonHint);
+    QFont fonte(QStringLiteral("MS Sans Serif"));
+    fonte.setPointSize(8);
+    form.setFont(fonte);
+}
+
 TFrmBasico::TFrmBasico(const TContextoForm& contexto, QWidget* pai)
     : QDialog(pai), Contexto(contexto), Operacoes(contexto)
 {
     setWindowTitle(QStringLiteral("Formulário Básico"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    QFont fonte(QStringLiteral("MS Sans Serif"));
-    fonte.setPointSize(8);
-    setFont(fonte);
+    AparenciaDeFormulario(*this);
     setFixedSize(TEscala(font())(474, 287));
     // Keys must reach the form before the focused control does.
     qApp->installEventFilter(this);
@@ -361,6 +367,32 @@ bool TFrmBasico::TeclaSetaAcima(quint16& Key)
 }
 
 void TFrmBasico::Informa(const QString& texto)
+{
+    if (Contexto.Dialogos)
+        Contexto.Dialogos->Informa(texto);
+}
+
+TFrmSimples::TFrmSimples(const TContextoForm& contexto, QWidget* pai)
+    : QDialog(pai), Contexto(contexto), Operacoes(contexto)
+{
+}
+
+void TFrmSimples::keyPressEvent(QKeyEvent* evento)
+{
+    if (!EngoleEnterEsc(evento))
+        QDialog::keyPressEvent(evento);
+}
+
+void TFrmSimples::Protege(const std::function<void()>& trabalho)
+{
+    try {
+        trabalho();
+    } catch (const EErro& e) {
+        Contexto.MostraErro(e.Mensagem());
+    }
+}
+
+void TFrmSimples::Informa(const QString& texto)
 {
     if (Contexto.Dialogos)
         Contexto.Dialogos->Informa(texto);

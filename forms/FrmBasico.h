@@ -116,3 +116,27 @@ private:
 
 // The base unit's own global reference (kept for forms opened as the base).
 extern TFrmBasico* FrmBasico;
+
+// The look every operator form shares: MS Sans Serif 8 points, a title bar
+// whose only button is the close box.
+void AparenciaDeFormulario(QDialog& form);
+
+// A plain form (not derived from the form base): its operations, and no key
+// rules of its own, so it ends only through its own buttons and the close
+// box (Enter presses no default button, Esc does not close).
+class TFrmSimples : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmSimples(const TContextoForm& contexto, QWidget* pai = nullptr);
+
+    const TContextoForm Contexto;
+    const TOperacoes Operacoes;
+
+protected:
+    void keyPressEvent(QKeyEvent* evento) override;
+    // A button's work; an error that escapes it goes to the application's
+    // error box instead of crossing Qt's code.
+    void Protege(const std::function<void()>& trabalho);
+    // An information dialog with one OK button.
+    void Informa(const QString& texto);
+};
