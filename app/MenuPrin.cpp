@@ -313,7 +313,11 @@ void TMenuPrin::MontaCabecalho()
 TContextoForm TMenuPrin::ContextoForm()
 {
     if (!ConexaoOperacoes_) {
-        ConexaoOperacoes_ = CriaConexaoOperacoes(*Aquisicao_->CnBralvex, Ambiente.SemRespostaBancoMs).release();
+        const auto fimPedido = Ambiente.FimPedido;
+        ConexaoOperacoes_ =
+            CriaConexaoOperacoes(*Aquisicao_->CnBralvex, Ambiente.SemRespostaBancoMs, [this, fimPedido] {
+                return Aquisicao_->FimSolicitado() || (fimPedido && fimPedido());
+            }).release();
         ConexaoOperacoes_->setParent(this);
     }
     // The core's parameters as they stand: they take effect at the next connect.

@@ -452,9 +452,9 @@ void TConexao::DesisteDaChamada()
         Ocupada_ = false;
     }
     Perdida_ = true;
-    const QString motivo = Espera_.MotivoDesistencia.isEmpty()
-                               ? QStringLiteral("a chamada foi abandonada porque o programa está terminando")
-                               : Espera_.MotivoDesistencia;
+    const QString motivo = Espera_.MotivoDesistencia
+                               ? Espera_.MotivoDesistencia()
+                               : QStringLiteral("a chamada foi abandonada porque o programa está terminando");
     throw EErro(TextoSemResposta() + QStringLiteral(" (") + motivo + QStringLiteral(")"), TNaturezaErro::Inacessivel,
                 {}, 0);
 }

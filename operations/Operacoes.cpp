@@ -97,24 +97,32 @@ QDateTime TOperacoes::Agora() const
     return (C.Relogio ? *C.Relogio : sistema).Agora();
 }
 
-void LimitaEsperaOperacoes(TConexao& conexao, int semRespostaMs)
+void LimitaEsperaOperacoes(TConexao& conexao, int semRespostaMs, std::function<bool()> encerrando)
 {
     const int limite = semRespostaMs > 0 ? semRespostaMs : TConexao::SemRespostaS * 1000;
+    auto terminando = std::make_shared<bool>(false);
     TConexao::TEspera espera;
     // The operator waits no longer than the core would before it reports a
     // server that does not answer; then the operation fails as on a lost
-    // connection and the screen tells why.
-    espera.Desiste = [limite](qint64 ms) { return ms >= limite; };
-    espera.MotivoDesistencia =
-        QStringLiteral("a chamada foi abandonada depois de %1 s sem resposta").arg(limite / 1000);
+    // connection and the screen tells why. A stop request is not kept
+    // waiting at all.
+    espera.Desiste = [limite, encerrando, terminando](qint64 ms) {
+        *terminando = encerrando && encerrando();
+        return *terminando || ms >= limite;
+    };
+    espera.MotivoDesistencia = [limite, terminando] {
+        return *terminando ? QStringLiteral("a chamada foi abandonada porque o programa está terminando")
+                           : QStringLiteral("a chamada foi abandonada depois de %1 s sem resposta").arg(limite / 1000);
+    };
     conexao.DefineEspera(std::move(espera), limite);
 }
 
-std::unique_ptr<TConexao> CriaConexaoOperacoes(const TConexao& principal, int semRespostaMs)
+std::unique_ptr<TConexao> CriaConexaoOperacoes(const TConexao& principal, int semRespostaMs,
+                                               std::function<bool()> encerrando)
 {
     auto conexao = std::make_unique<TConexao>();
     conexao->setObjectName(QStringLiteral("CnOperacoes"));
     conexao->Params = principal.Params;
-    LimitaEsperaOperacoes(*conexao, semRespostaMs);
+    LimitaEsperaOperacoes(*conexao, semRespostaMs, std::move(encerrando));
     return conexao;
 }

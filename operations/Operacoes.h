@@ -172,9 +172,10 @@ private:
 // A connection for the operator's operations beside the core's `principal`:
 // the same database and parameters, transactions of its own, and a call the
 // server does not answer given up once it has waited `semRespostaMs` (the
-// core's limit; the connection's default when 0), so an operation never
-// hangs the screen on a frozen server.
-std::unique_ptr<TConexao> CriaConexaoOperacoes(const TConexao& principal, int semRespostaMs = 0);
+// core's limit; the connection's default when 0), or at once when
+// `encerrando` says the program is ending, as the core gives up its own.
+std::unique_ptr<TConexao> CriaConexaoOperacoes(const TConexao& principal, int semRespostaMs = 0,
+                                               std::function<bool()> encerrando = {});
 // Gives the operations' bound on a database that does not answer to a
 // connection made elsewhere.
-void LimitaEsperaOperacoes(TConexao& conexao, int semRespostaMs = 0);
+void LimitaEsperaOperacoes(TConexao& conexao, int semRespostaMs = 0, std::function<bool()> encerrando = {});

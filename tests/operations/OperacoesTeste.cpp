@@ -1,8 +1,8 @@
 // A database server that stops answering (its machine hung) costs an
 // operation the same no-answer limit the acquisition core waits before it
-// reports the server: then the operation fails as on a lost connection,
-// polling is back on, and the next operation, once the server is back,
-// connects again and works.
+// reports the server, and a stop request nothing: then the operation fails
+// as on a lost connection, polling is back on, and the next operation, once
+// the server is back, connects again and works.
 #include "Conexao.h"
 #include "Erro.h"
 #include "Operacoes.h"
@@ -49,7 +49,8 @@ TEST(EsperaOperacoes, ServidorCongeladoCustaOLimiteEDepoisVoltaAFuncionar)
     principal.Params.Define(QStringLiteral("DataBase"), servidor->Endereco(arquivo));
     principal.Params.Define(QStringLiteral("User_Name"), TServidorBanco::Usuario());
     principal.Params.Define(QStringLiteral("Password"), servidor->Senha());
-    const std::unique_ptr<TConexao> conexao = CriaConexaoOperacoes(principal, LimiteMs);
+    bool fimPedido = false;
+    const std::unique_ptr<TConexao> conexao = CriaConexaoOperacoes(principal, LimiteMs, [&] { return fimPedido; });
     QList<bool> suspensoes;
     TContextoOperacoes contexto;
     contexto.Conexao = conexao.get();
@@ -79,6 +80,22 @@ TEST(EsperaOperacoes, ServidorCongeladoCustaOLimiteEDepoisVoltaAFuncionar)
 
     const TResultadoPrecos depois = TentaAte5Vezes([&] { return operacoes.AlteraPrecos({{"001", "004", "6,5"}}); });
     EXPECT_TRUE(depois.Erro.isEmpty()) << depois.Erro.toStdString();
+
+    // A stop request does not wait for the limit.
+    servidor->Congela();
+    fimPedido = true;
+    t.restart();
+    erro.clear();
+    try {
+        operacoes.BicosDoConcentrador();
+    } catch (const EErro& e) {
+        erro = e.Mensagem();
+    }
+    const qint64 msParada = t.elapsed();
+    servidor->Descongela();
+    fimPedido = false;
+    EXPECT_LT(msParada, LimiteMs);
+    EXPECT_TRUE(erro.contains(QStringLiteral("terminando"))) << erro.toStdString();
 }
 
 }  // namespace
