@@ -2,6 +2,7 @@
 // table, where the station's other programs read it.
 #include "Aquisicao.h"
 
+#include "CodigoBico.h"
 #include "Concentrador.h"
 #include "Conexao.h"
 #include "Consulta.h"
@@ -9,7 +10,6 @@
 #include "Texto.h"
 #include "Transacao.h"
 
-#include <QHash>
 #include <QList>
 #include <QVariant>
 
@@ -27,38 +27,22 @@ const QString SqlLeitura = QStringLiteral(
 
 const QString LetrasPublicadas = QStringLiteral("ABCEFLP");
 
-constexpr int Linhas = 32;
-constexpr int Colunas = 4;
+constexpr int Linhas = TCodigoBico::PosicoesComCanal;
 }  // namespace
 
 TCanal TAquisicao::CodigosDoCanal(const QString& codigo)
 {
-    // Position j answers for the addresses j + 3 + 64 * (i - 1), each written
-    // with three digits. The table never changes, so it is built once: every
-    // tick looks up all 48 positions.
-    struct TTabela {
-        QString Celulas[Linhas][Colunas];
-        QHash<QString, int> LinhaDe;  // walked column by column: the last match wins
-        TTabela()
-        {
-            for (int i = 1; i <= Colunas; ++i)
-                for (int j = 1; j <= Linhas; ++j) {
-                    Celulas[j - 1][i - 1] = ZerosEsquerda(QString::number(j + 3 + 64 * (i - 1)), 3);
-                    LinhaDe.insert(Celulas[j - 1][i - 1], j);
-                }
-        }
-    };
-    static const TTabela tabela;
-
-    TCanal canal;
-    const auto achada = tabela.LinhaDe.constFind(codigo);
-    // Empty texts, not null ones: a caller that binds them gets an empty
-    // code, as the station's other programs would write it.
-    if (achada == tabela.LinhaDe.cend()) {
-        for (QString& c : canal.Codigos) c = QStringLiteral("");
-        return canal;
+    // Only a code as the table spells it (three digits) names a position.
+    int posicao = 0;
+    try {
+        const TCodigoBico c = TCodigoBico::DoTexto(codigo);
+        if (c.Texto() == codigo)
+            posicao = c.PosicaoNoCanal();
+    } catch (const EErro&) {
     }
-    for (int i = 0; i < Colunas; ++i) canal.Codigos[i] = tabela.Celulas[*achada - 1][i];
+    TCanal canal;
+    const auto codigos = TCodigoBico::CodigosDaPosicao(posicao);
+    std::copy(codigos.begin(), codigos.end(), canal.Codigos);
     return canal;
 }
 
@@ -80,7 +64,12 @@ void TAquisicao::PublicaStatusBicos()
     // are looked up once.
     static const QList<TCanal> Canais = [] {
         QList<TCanal> c;
-        for (int p = 1; p <= Linhas + 1; ++p) c.append(CodigosDoCanal(ZerosEsquerda(QString::number(p + 3), 3)));
+        for (int p = 1; p <= Linhas + 1; ++p) {
+            TCanal canal;
+            const auto codigos = TCodigoBico::CodigosDaPosicao(p);
+            std::copy(codigos.begin(), codigos.end(), canal.Codigos);
+            c.append(canal);
+        }
         return c;
     }();
     QList<TPosicao> posicoes;

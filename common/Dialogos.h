@@ -7,6 +7,10 @@
 enum class TTipoDialogo { Informacao, Confirmacao, Erro, Aviso };
 enum class TBotoesDialogo { Ok, SimNao };
 
+// The title a kind of dialog has when its caller gives none: "Informação",
+// "Confirmação", "Erro", "Aviso".
+QString TituloDialogo(TTipoDialogo tipo);
+
 class TDialogos {
 public:
     virtual ~TDialogos() = default;

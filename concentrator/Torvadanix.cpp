@@ -1,11 +1,12 @@
 #include "Torvadanix.h"
+
+#include "CodigoBico.h"
 #include "Erro.h"
 #include "Win1252.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QLibrary>
-#include <QRegularExpression>
 
 #include <cstdint>
 #include <cstring>
@@ -55,18 +56,10 @@ constexpr int TamanhoStStatus = 101;
 constexpr int CaracteresStStatus = 100;
 constexpr int32_t ModoLeitura = 'L';
 
-// The station's decimal code as the concentrator addresses the nozzle:
-// upper-case hexadecimal, at least two digits.
+// The station's decimal code as the concentrator addresses the nozzle.
 QString CodigoHex(const QString& bico)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    bool ok = false;
-    const int valor = decimal.match(bico).hasMatch() ? bico.toInt(&ok, 10) : 0;
-    if (!ok)
-        throw EErro(QStringLiteral("'%1' is not a valid integer value").arg(bico));
-    // A negative code is written as its 32-bit pattern, as the station's
-    // other programs do.
-    return QString::number(static_cast<quint32>(valor), 16).toUpper().rightJustified(2, QChar('0'));
+    return TCodigoBico::DoTexto(bico).Hexa();
 }
 
 }  // namespace

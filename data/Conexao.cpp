@@ -452,8 +452,11 @@ void TConexao::DesisteDaChamada()
         Ocupada_ = false;
     }
     Perdida_ = true;
-    throw EErro(TextoSemResposta() + QStringLiteral(" (a chamada foi abandonada porque o programa está terminando)"),
-                TNaturezaErro::Inacessivel, {}, 0);
+    const QString motivo = Espera_.MotivoDesistencia
+                               ? Espera_.MotivoDesistencia()
+                               : QStringLiteral("a chamada foi abandonada porque o programa está terminando");
+    throw EErro(TextoSemResposta() + QStringLiteral(" (") + motivo + QStringLiteral(")"), TNaturezaErro::Inacessivel,
+                {}, 0);
 }
 
 TNaturezaErro TConexao::Classifica(const QList<qint64>& codigos)

@@ -53,6 +53,9 @@ public:
         // True when the program is ending: the call is given up (see
         // below); the milliseconds waited so far.
         std::function<bool(qint64)> Desiste;
+        // Why the call Desiste gave up was given up, after TextoSemResposta()
+        // in its error; the program's ending when empty.
+        std::function<QString()> MotivoDesistencia;
     };
     static constexpr int SemRespostaS = 30;
     // Given up, a call's attachment is closed on the client's side

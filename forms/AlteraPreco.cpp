@@ -1,8 +1,5 @@
 #include "AlteraPreco.h"
 
-#include "Concentrador.h"
-#include "Conexao.h"
-#include "Consulta.h"
 #include "Dialogos.h"
 #include "Erro.h"
 #include "Grade.h"
@@ -28,6 +25,27 @@ QString Apara(const QString& s)
     while (i < f && s.at(i) <= QChar(' ')) ++i;
     while (f > i && s.at(f - 1) <= QChar(' ')) --f;
     return s.mid(i, f - i);
+}
+
+// A typed price as the form checks it: the text it is rewritten to (when it
+// was a number) and, when it may not be sent, what the operator is told.
+struct TChecagem {
+    QString Reescrito;
+    QString Mensagem;
+};
+
+TChecagem ChecaPreco(const QString& texto, const TFormatos& f)
+{
+    if (Apara(texto).isEmpty())
+        return {QString(), QStringLiteral("O preço não pode ficar em branco!")};
+    try {
+        const QString reescrito = FormataMascara(QStringLiteral("0.000"), f.LeNumero(texto), f);
+        if (f.LeNumero(reescrito) > 0)
+            return {reescrito, QString()};
+        return {reescrito, QStringLiteral("O preço tem que ser maior que zero!")};
+    } catch (const EErro&) {
+        return {QString(), QStringLiteral("Valor Inválido!")};
+    }
 }
 
 }  // namespace
@@ -64,12 +82,6 @@ TFAlteraPreco::TFAlteraPreco(const TContextoForm& contexto, QWidget* pai) : TFrm
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setGeometry(e(0, 249 - 16, 412, 16));
 
-    Bombas = new TConsulta(this);
-    Bombas->setObjectName(QStringLiteral("Bombas"));
-    Bombas->DefineSql(
-        QStringLiteral("Select CodBico, Descricao, CodConcentrador, PrecoVenda From Bombas where "
-                       "Coalesce(bombas.codconcentrador, '') <> '' Order By CodBico"));
-
     GridBombas->AoTeclar = [this](QKeyEvent* e) { GridBombasKeyDown(e); };
     connect(BtOk, &QPushButton::clicked, this, [this] { Protege([this] { BtOkClick(); }); });
     connect(BtCancelar, &QPushButton::clicked, this, [this] { BtCancelarClick(); });
@@ -80,18 +92,7 @@ TFAlteraPreco::TFAlteraPreco(const TContextoForm& contexto, QWidget* pai) : TFrm
     GridBombas->setCurrentCell(0, 2);
 }
 
-TFAlteraPreco::~TFAlteraPreco()
-{
-    if (FAlteraPreco == this)
-        FAlteraPreco = nullptr;
-}
-
-void TFAlteraPreco::FormClose()
-{
-    TFrmBasico::FormClose();
-    if (FAlteraPreco == this)
-        FAlteraPreco = nullptr;
-}
+TFAlteraPreco::~TFAlteraPreco() = default;
 
 QString TFAlteraPreco::CodConcentrador(int linha) const
 {
@@ -101,15 +102,13 @@ QString TFAlteraPreco::CodConcentrador(int linha) const
 
 void TFAlteraPreco::CarregaBicos()
 {
-    CarregaGrade(*GridBombas, *Bombas, [this](int linha) {
-        GridBombas->DefineTexto(0, linha, Bombas->Campo(QStringLiteral("CodBico")).toString());
-        GridBombas->DefineTexto(1, linha, Bombas->Campo(QStringLiteral("Descricao")).toString());
-        GridBombas->DefineTexto(
-            2, linha,
-            FormataMascara(QStringLiteral("0.000"), Bombas->Campo(QStringLiteral("PrecoVenda")).toDouble(),
-                           Contexto.Formatos));
-        GridBombas->item(linha, 0)->setData(PapelCodConcentrador,
-                                            Bombas->Campo(QStringLiteral("CodConcentrador")).toString());
+    const QList<TBico> bicos = Operacoes.BicosDoConcentrador();
+    CarregaGrade(*GridBombas, int(bicos.size()), [this, &bicos](int linha) {
+        const TBico& b = bicos[linha];
+        GridBombas->DefineTexto(0, linha, b.CodBico);
+        GridBombas->DefineTexto(1, linha, b.Descricao);
+        GridBombas->DefineTexto(2, linha, FormataMascara(QStringLiteral("0.000"), b.Preco, Contexto.Formatos));
+        GridBombas->item(linha, 0)->setData(PapelCodConcentrador, b.CodConcentrador);
     });
     // Only the price is the operator's to edit.
     for (int l = 0; l < GridBombas->rowCount(); ++l)
@@ -125,21 +124,12 @@ bool TFAlteraPreco::ValidaCelula(int coluna, int linha)
     }
     if (coluna != 2)
         return true;
-    QString mensagem;
-    if (Apara(GridBombas->Texto(2, linha)).isEmpty()) {
-        mensagem = QStringLiteral("O preço não pode ficar em branco!");
-    } else {
-        try {
-            const double valor = Contexto.Formatos.LeNumero(GridBombas->Texto(2, linha));
-            GridBombas->DefineTexto(2, linha, FormataMascara(QStringLiteral("0.000"), valor, Contexto.Formatos));
-            if (Contexto.Formatos.LeNumero(GridBombas->Texto(2, linha)) > 0)
-                return true;
-            mensagem = QStringLiteral("O preço tem que ser maior que zero!");
-        } catch (const EErro&) {
-            mensagem = QStringLiteral("Valor Inválido!");
-        }
-    }
-    Informa(mensagem);
+    const TChecagem checagem = ChecaPreco(GridBombas->Texto(2, linha), Contexto.Formatos);
+    if (!checagem.Reescrito.isEmpty())
+        GridBombas->DefineTexto(2, linha, checagem.Reescrito);
+    if (checagem.Mensagem.isEmpty())
+        return true;
+    Informa(checagem.Mensagem);
     GridBombas->setCurrentCell(GridBombas->currentRow(), 2);
     GridBombas->setFocus();
     return false;
@@ -170,46 +160,35 @@ void TFAlteraPreco::BtOkClick()
     GridBombas->ConfirmaEdicao();
     TOcupado ocupado(*this);
 
-    const TFormatos& f = Contexto.Formatos;
-    TTransacaoForm transacao(Contexto);
-    try {
-        for (int linha = 0; linha < GridBombas->rowCount(); ++linha) {
-            if (!ValidaCelula(2, linha)) {
-                transacao.Cancela();
-                // The cache took the rolled-back prices as written; reread
-                // it, or the next OK would look for rows that never were.
-                Bombas->Fecha();
-                Bombas->Abre();
-                return;
-            }
-            const QString codBico = GridBombas->Texto(0, linha);
-            if (!Bombas->Localiza(QStringLiteral("CodBico"), codBico))
-                throw EErro(QStringLiteral("Bico %1 não encontrado").arg(codBico));
-            Bombas->Edita();
-            Bombas->DefineCampoTexto(QStringLiteral("PrecoVenda"), GridBombas->Texto(2, linha), f);
-            Bombas->Posta();
-            Bombas->AplicaAtualizacoes(QStringLiteral("Bombas"));
-
-            const QString codigo = CodConcentrador(linha);
-            try {
-                bool ok = false;
-                const int numero = codigo.trimmed().toInt(&ok, 10);
-                if (!ok || numero < 0 || !Contexto.Concentrador)
-                    throw EErro(codigo);
-                QString hexa = QString::number(numero, 16).toUpper();
-                if (hexa.size() < 2)
-                    hexa.prepend(QLatin1Char('0'));
-                Contexto.Concentrador->AlteraPrecoBico(hexa, 3, f.LeNumero(GridBombas->Texto(2, linha)));
-            } catch (...) {
-                Informa(QStringLiteral("Erro ao atualizar o preco na Bomba: ") + codigo);
-            }
+    // The rows up to the first price that may not be sent; that one is
+    // checked again, on the screen, once they have been sent.
+    QList<TPrecoNovo> precos;
+    int invalida = -1;
+    for (int linha = 0; linha < GridBombas->rowCount(); ++linha) {
+        const TChecagem checagem = ChecaPreco(GridBombas->Texto(2, linha), Contexto.Formatos);
+        if (!checagem.Mensagem.isEmpty()) {
+            invalida = linha;
+            break;
         }
-        transacao.Confirma();
-    } catch (const EErro& e) {
-        transacao.Cancela();
-        Bombas->Fecha();
-        Bombas->Abre();
-        Informa(QStringLiteral("Erro ao gravar as informações no banco ") + e.Mensagem());
+        precos.append({GridBombas->Texto(0, linha), CodConcentrador(linha), checagem.Reescrito});
+    }
+    // The rows the change reached show their prices as they were sent.
+    auto mostraReescritos = [this, &precos](int processadas) {
+        for (int linha = 0; linha < processadas; ++linha) GridBombas->DefineTexto(2, linha, precos[linha].Preco);
+    };
+    const TResultadoPrecos r =
+        Operacoes.AlteraPrecos(precos, invalida >= 0, [this, invalida, &mostraReescritos](const TResultadoPrecos& r) {
+            // Still inside the change, polling held off: the nozzles the
+            // concentrator refused, then the price that stopped the change.
+            mostraReescritos(r.Processadas);
+            for (const QString& aviso : r.Avisos) Informa(aviso);
+            if (invalida >= 0)
+                ValidaCelula(2, invalida);
+        });
+    if (!r.Erro.isEmpty()) {
+        mostraReescritos(r.Processadas);
+        for (const QString& aviso : r.Avisos) Informa(aviso);
+        Informa(r.Erro);
     }
 }
 
@@ -220,9 +199,7 @@ void TFAlteraPreco::BtCancelarClick()
 
 TFAlteraPreco* CriaAlteraPreco(const TContextoForm& contexto, QWidget* pai)
 {
-    if (!FAlteraPreco)
-        FAlteraPreco = new TFAlteraPreco(contexto, pai);
-    return FAlteraPreco;
+    return TFrmBasico::CriaUnico(FAlteraPreco, contexto, pai);
 }
 
 void AbreAlteraPreco(const TContextoForm& contexto, QWidget* pai)

@@ -1,14 +1,14 @@
 #pragma once
 // Price change: every nozzle on the concentrator with its selling price;
-// OK writes each price to the nozzles table and sends it to the
-// concentrator, nozzle by nozzle, in one transaction.
+// OK checks the typed prices and has the operations write each one to the
+// nozzles table and send it to the concentrator, nozzle by nozzle, in one
+// transaction.
 #include "FrmBasico.h"
 
 class QFrame;
 class QKeyEvent;
 class QPushButton;
 class QStatusBar;
-class TConsulta;
 class TGrade;
 
 class TFAlteraPreco : public TFrmBasico {
@@ -30,12 +30,8 @@ public:
     QPushButton* BtOk = nullptr;
     QPushButton* BtCancelar = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    TConsulta* Bombas = nullptr;
 
     static const int PapelCodConcentrador;  // item role on column 0
-
-protected:
-    void FormClose() override;
 
 private:
     void GridBombasKeyDown(QKeyEvent* evento);

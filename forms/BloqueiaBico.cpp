@@ -1,13 +1,9 @@
 #include "BloqueiaBico.h"
 
-#include "Concentrador.h"
-#include "Conexao.h"
-#include "Consulta.h"
 #include "Dialogos.h"
 #include "Erro.h"
 #include "Grade.h"
 #include "Medidas.h"
-#include "Transacao.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -16,7 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -33,20 +28,6 @@ const QString MarcaTalvez = QStringLiteral("?");
 const QString DicaTalvez = QStringLiteral(
     "Possivelmente bloqueado: a posição deste bico no concentrador informa bloqueio, mas ela responde "
     "por quatro bicos. Este bico não recebe comando, a menos que você o marque ou desmarque.");
-// Status positions whose letter stands for four nozzle codes.
-constexpr int PosicoesComQuatroCodigos = 32;
-
-// The concentrator code as the station stores it: a decimal number.
-int CodigoDecimal(const QString& texto)
-{
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    bool ok = false;
-    const int valor = decimal.match(texto).hasMatch() ? texto.toInt(&ok, 10) : 0;
-    if (!ok)
-        throw EErro(QStringLiteral("'%1' is not a valid integer value").arg(texto));
-    return valor;
-}
-
 // Marked nozzles stand out in red; the current row keeps its own colours so
 // the operator still sees where the cursor is.
 class TPinturaBloqueio : public QStyledItemDelegate {
@@ -77,25 +58,14 @@ struct TCursorOcupado {
     TCursorOcupado& operator=(const TCursorOcupado&) = delete;
 };
 
-TConcentrador& Driver(const TContextoForm& c)
-{
-    if (!c.Concentrador)
-        throw EErro(QStringLiteral("O concentrador não foi iniciado"));
-    return *c.Concentrador;
-}
-
 }  // namespace
 
-TFBloqDesbBico::TFBloqDesbBico(const TContextoForm& contexto, QWidget* pai) : QDialog(pai), Contexto(contexto)
+TFBloqDesbBico::TFBloqDesbBico(const TContextoForm& contexto, QWidget* pai) : TFrmSimples(contexto, pai)
 {
     setObjectName(QStringLiteral("FBloqDesbBico"));
     setWindowTitle(QStringLiteral("Bloqueia e Desbloqueia"));
-    // Sizeable, with the close box as the only title-bar button.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    QFont fonte(QStringLiteral("MS Sans Serif"));
-    fonte.setPointSize(8);
-    setFont(fonte);
+    // Sizeable, unlike the forms of the form base.
+    AparenciaDeFormulario(*this);
     const TEscala e(font());
     resize(e(416, 249));
 
@@ -132,12 +102,6 @@ TFBloqDesbBico::TFBloqDesbBico(const TContextoForm& contexto, QWidget* pai) : QD
     Posiciona(Legenda, e(300, 8, 108, 35));
     Legenda->hide();
 
-    Bombas = new TConsulta(this);
-    Bombas->setObjectName(QStringLiteral("Bombas"));
-    Bombas->DefineSql(
-        QStringLiteral("Select CodBico, Descricao, CodConcentrador, PrecoVenda From Bombas where "
-                       "Coalesce(bombas.codconcentrador, '') <> '' Order By CodBico"));
-
     GridBombas->AoTeclar = [this](QKeyEvent* e) { GridBombasKeyDown(e); };
     connect(GridBombas, &QTableWidget::cellDoubleClicked, this, [this] { MarcaDesmarca(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
@@ -146,10 +110,7 @@ TFBloqDesbBico::TFBloqDesbBico(const TContextoForm& contexto, QWidget* pai) : QD
         } catch (const EErro& e) {
             // The button ends the modal display whether or not every command
             // went out; the cause is shown while the form is still up.
-            if (Contexto.MostraErroAplicacao)
-                Contexto.MostraErroAplicacao(e.Mensagem());
-            else if (Contexto.Dialogos)
-                Contexto.Dialogos->Erro(e.Mensagem());
+            Contexto.MostraErro(e.Mensagem());
             accept();
         }
     });
@@ -159,7 +120,6 @@ TFBloqDesbBico::~TFBloqDesbBico() = default;
 
 void TFBloqDesbBico::AbreTela()
 {
-    LigaDataSets(this, Contexto.Conexao);
     CarregaBicos();
     LeStatusBicos();
     exec();
@@ -167,10 +127,11 @@ void TFBloqDesbBico::AbreTela()
 
 void TFBloqDesbBico::CarregaBicos()
 {
-    CarregaGrade(*GridBombas, *Bombas, [this](int linha) {
-        GridBombas->DefineTexto(0, linha, Bombas->Campo(QStringLiteral("CodBico")).toString());
-        GridBombas->DefineTexto(1, linha, Bombas->Campo(QStringLiteral("Descricao")).toString());
-        GridBombas->DefineTexto(2, linha, Bombas->Campo(QStringLiteral("CodConcentrador")).toString());
+    Bicos_ = Operacoes.BicosDoConcentrador();
+    CarregaGrade(*GridBombas, int(Bicos_.size()), [this](int linha) {
+        GridBombas->DefineTexto(0, linha, Bicos_[linha].CodBico);
+        GridBombas->DefineTexto(1, linha, Bicos_[linha].Descricao);
+        GridBombas->DefineTexto(2, linha, Bicos_[linha].CodConcentrador);
         DefineEstado(linha, TEstadoBico::Desmarcada);
     });
     if (GridBombas->rowCount() > 0 && GridBombas->currentRow() < 0)
@@ -179,30 +140,13 @@ void TFBloqDesbBico::CarregaBicos()
 
 void TFBloqDesbBico::LeStatusBicos()
 {
-    QString status;
-    Driver(Contexto).GetLeStatus(status);
-    for (int p = 1; p <= status.size(); ++p) {
-        if (status.at(p - 1) != QLatin1Char('B'))
-            continue;
-        for (int linha = 0; linha < GridBombas->rowCount(); ++linha) {
-            // The placeholder row of an empty list has no code to compare.
-            if (!TemBico(linha))
-                continue;
-            const int codigo = CodigoDecimal(GridBombas->Texto(2, linha));
-            if (codigo == p + 3) {
-                DefineEstado(linha, TEstadoBico::Marcada);
-                continue;
-            }
-            // The position answers for three more codes, and its letter
-            // cannot tell which of the four is blocked. Releasing one of them
-            // just because the operator pressed the button would undo a block
-            // somebody set for a reason, so those rows wait for the
-            // operator's own decision.
-            const bool outroDoCanal =
-                p <= PosicoesComQuatroCodigos && (codigo == p + 67 || codigo == p + 131 || codigo == p + 195);
-            if (outroDoCanal && Estado(linha) == TEstadoBico::Desmarcada)
-                DefineEstado(linha, TEstadoBico::TalvezBloqueada);
-        }
+    const QList<TBloqueio> estados = Operacoes.LeBloqueios(Bicos_);
+    for (int linha = 0; linha < estados.size(); ++linha) {
+        // Rows are never unmarked here.
+        if (estados[linha] == TBloqueio::Bloquear)
+            DefineEstado(linha, TEstadoBico::Marcada);
+        else if (estados[linha] == TBloqueio::Manter && Estado(linha) == TEstadoBico::Desmarcada)
+            DefineEstado(linha, TEstadoBico::TalvezBloqueada);
     }
 }
 
@@ -289,35 +233,26 @@ void TFBloqDesbBico::GridBombasKeyDown(QKeyEvent* evento)
     update();
 }
 
-void TFBloqDesbBico::keyPressEvent(QKeyEvent* evento)
-{
-    if (!EngoleEnterEsc(evento))
-        QDialog::keyPressEvent(evento);
-}
-
 void TFBloqDesbBico::BitBtn1Click()
 {
     {
         TCursorOcupado ocupado;
-        TConcentrador& driver = Driver(Contexto);
-        for (int linha = 0; linha < GridBombas->rowCount(); ++linha) {
-            // The placeholder row of an empty list is no nozzle: sending it
-            // would only fail on its empty code.
-            if (!TemBico(linha))
-                continue;
-            const QString codigo = GridBombas->Texto(2, linha);
+        QList<TBloqueio> estados;
+        for (int linha = 0; linha < Bicos_.size(); ++linha) {
             switch (Estado(linha)) {
             case TEstadoBico::Marcada:
-                driver.FBloqueiaBico(codigo);
+                estados.append(TBloqueio::Bloquear);
                 break;
             case TEstadoBico::Desmarcada:
-                driver.FLiberaBico(codigo);
+                estados.append(TBloqueio::Liberar);
                 break;
             // Left as it is at the concentrator, whatever that is.
             case TEstadoBico::TalvezBloqueada:
+                estados.append(TBloqueio::Manter);
                 break;
             }
         }
+        Operacoes.AplicaBloqueios(Bicos_, estados);
     }
     accept();
 }

@@ -2,7 +2,7 @@
 // Block and release: every nozzle on the concentrator, the blocked ones
 // marked as the concentrator reports them; one press sends a block to every
 // marked nozzle and a release to every other. Nothing goes to the database.
-#include "Contexto.h"
+#include "FrmBasico.h"
 
 #include <QColor>
 #include <QDialog>
@@ -12,17 +12,16 @@ class QFrame;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
-class TConsulta;
 class TGrade;
 
-class TFBloqDesbBico : public QDialog {
+class TFBloqDesbBico : public TFrmSimples {
     Q_OBJECT
 public:
     explicit TFBloqDesbBico(const TContextoForm& contexto, QWidget* pai = nullptr);
     ~TFBloqDesbBico() override;
 
-    // Wires the datasets, loads the grid, reads the blocks and shows the form
-    // modally; returns when the form closes. Errors before the display raise.
+    // Loads the grid, reads the blocks and shows the form modally; returns
+    // when the form closes. Errors before the display raise.
     void AbreTela();
     void CarregaBicos();
     void LeStatusBicos();
@@ -50,23 +49,19 @@ public:
     QPushButton* BitBtn1 = nullptr;
     // Shown while some row is possibly blocked: what its colour means.
     QLabel* Legenda = nullptr;
-    TConsulta* Bombas = nullptr;
 
     static const int PapelMarca;  // item role on column 0: "*" or empty
     static const QColor CorFundo;
     static const QColor CorCabecalho;
     static const QColor CorTalvez;
 
-    const TContextoForm Contexto;
-
-protected:
-    void keyPressEvent(QKeyEvent* evento) override;
-
 private:
     void GridBombasKeyDown(QKeyEvent* evento);
     void DefineEstado(int linha, TEstadoBico estado);
     void AtualizaLegenda();
     bool TemBico(int linha) const;
+    // The nozzles as loaded, one per grid row.
+    QList<TBico> Bicos_;
 };
 
 // The toolbar's "&Bloq./Desb. Bico": one form for one use, freed however it

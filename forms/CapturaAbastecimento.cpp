@@ -1,17 +1,14 @@
 #include "CapturaAbastecimento.h"
 
-#include "Concentrador.h"
 #include "Dialogos.h"
 #include "Erro.h"
 #include "Grade.h"
 #include "Medidas.h"
 #include "NumEdit.h"
-#include "Registros.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStyle>
 
 #include <algorithm>
@@ -19,16 +16,6 @@
 const QColor TFCapturaAbast::CorFundo(140, 132, 111);
 
 namespace {
-
-qint32 Inteiro(const QString& texto)
-{
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    bool ok = false;
-    const qint32 valor = decimal.match(texto).hasMatch() ? texto.toInt(&ok, 10) : 0;
-    if (!ok)
-        throw EErro(QStringLiteral("'%1' is not a valid integer value").arg(texto));
-    return valor;
-}
 
 QFont Fonte(int pontos, bool negrito = false)
 {
@@ -39,31 +26,9 @@ QFont Fonte(int pontos, bool negrito = false)
     return f;
 }
 
-// Polling stays off while a capture reads and stores its record, so no tick
-// enters the driver or the intake in between; it is on again however the
-// capture ends.
-class TPollingSuspenso {
-public:
-    explicit TPollingSuspenso(const TContextoForm& c) : C(c)
-    {
-        if (C.SuspendePolling)
-            C.SuspendePolling(true);
-    }
-    ~TPollingSuspenso()
-    {
-        if (C.SuspendePolling)
-            C.SuspendePolling(false);
-    }
-    TPollingSuspenso(const TPollingSuspenso&) = delete;
-    TPollingSuspenso& operator=(const TPollingSuspenso&) = delete;
-
-private:
-    const TContextoForm& C;
-};
-
 }  // namespace
 
-TFCapturaAbast::TFCapturaAbast(const TContextoForm& contexto, QWidget* pai) : QDialog(pai), Contexto(contexto)
+TFCapturaAbast::TFCapturaAbast(const TContextoForm& contexto, QWidget* pai) : TFrmSimples(contexto, pai)
 {
     setObjectName(QStringLiteral("FCapturaAbast"));
     setWindowTitle(QStringLiteral("Captura de abastecimento"));
@@ -119,29 +84,17 @@ TFCapturaAbast::TFCapturaAbast(const TContextoForm& contexto, QWidget* pai) : QD
     setTabOrder(BtCancelar, BtOk);
     edtIDAbast->setFocus();
 
-    connect(BtOk, &QPushButton::clicked, this, [this] {
-        try {
-            BtOkClick();
-        } catch (const EErro& e) {
-            if (Contexto.MostraErroAplicacao)
-                Contexto.MostraErroAplicacao(e.Mensagem());
-            else if (Contexto.Dialogos)
-                Contexto.Dialogos->Erro(e.Mensagem());
-        }
-    });
+    connect(BtOk, &QPushButton::clicked, this, [this] { Protege([this] { BtOkClick(); }); });
     connect(BtCancelar, &QPushButton::clicked, this, [this] { BtCancelarClick(); });
 }
 
 TFCapturaAbast::~TFCapturaAbast() = default;
 
-void TFCapturaAbast::Informa(const QString& texto)
-{
-    if (Contexto.Dialogos)
-        Contexto.Dialogos->Informa(texto);
-}
-
 void TFCapturaAbast::BtOkClick()
 {
+    // Polling stays off from the first step to the last message, so no tick
+    // enters the driver or the intake in between; it is on again however the
+    // capture ends.
     TPollingSuspenso suspenso(Contexto);
 
     if (edtIDAbast->Value() < 0) {
@@ -153,37 +106,12 @@ void TFCapturaAbast::BtOkClick()
         || !Contexto.Dialogos->Pergunta(QStringLiteral("Confirma a captura do Registro ") + texto
                                         + QStringLiteral("?")))
         return;
-    // Outside the capture's own handler: a text that is no number is the
-    // application's error, not a failed capture.
-    const qint32 id = Inteiro(texto);
-    try {
-        if (!Contexto.Concentrador)
-            throw EErro(QStringLiteral("O concentrador não foi iniciado"));
-        TAbastecimento registro{};
-        Contexto.Concentrador->FLeRegistro(id, registro);
-        if (!registro.Presente()) {
-            Informa(QStringLiteral("Registro de abastecimento nº: ") + texto + QStringLiteral(" não encontrado."));
-            return;
-        }
-        if (!Contexto.ProcessaAbastecimento)
-            throw EErro(QStringLiteral("Nenhuma entrada de abastecimentos"));
-        Contexto.ProcessaAbastecimento(registro);
-    } catch (const EErro& e) {
-        Informa(QStringLiteral("Erro ao capturar o abastecimento: ") + texto + QChar(13) + e.Mensagem());
-        return;
-    }
-    Informa(QStringLiteral("Abastecimento ") + texto + QStringLiteral(" capturado com sucesso! "));
+    Informa(Operacoes.CapturaAbastecimento(texto));
 }
 
 void TFCapturaAbast::BtCancelarClick()
 {
     close();
-}
-
-void TFCapturaAbast::keyPressEvent(QKeyEvent* evento)
-{
-    if (!EngoleEnterEsc(evento))
-        QDialog::keyPressEvent(evento);
 }
 
 void AbreCapturaAbast(const TContextoForm& contexto, QWidget* pai)

@@ -2,7 +2,7 @@
 // Manual capture: the operator asks the concentrator for one fueling by its
 // ID and has it stored as if polling had delivered it, for instance one that
 // polling missed. The form stays open for the next ID.
-#include "Contexto.h"
+#include "FrmBasico.h"
 
 #include <QDialog>
 
@@ -11,7 +11,7 @@ class QLabel;
 class QPushButton;
 class TNumEdit;
 
-class TFCapturaAbast : public QDialog {
+class TFCapturaAbast : public TFrmSimples {
     Q_OBJECT
 public:
     explicit TFCapturaAbast(const TContextoForm& contexto, QWidget* pai = nullptr);
@@ -29,14 +29,6 @@ public:
     QPushButton* BtOk = nullptr;
 
     static const QColor CorFundo;
-
-    const TContextoForm Contexto;
-
-protected:
-    void keyPressEvent(QKeyEvent* evento) override;
-
-private:
-    void Informa(const QString& texto);
 };
 
 // The toolbar's "&Capturar Abast.": one form for one use, shown modally and

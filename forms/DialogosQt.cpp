@@ -38,23 +38,7 @@ bool TDialogosQt::Mostra(TTipoDialogo tipo, const QString& titulo, const QString
         caixa.setIcon(QMessageBox::Warning);
         break;
     }
-    QString t = titulo;
-    if (t.isEmpty()) {
-        switch (tipo) {
-        case TTipoDialogo::Informacao:
-            t = QStringLiteral("Informação");
-            break;
-        case TTipoDialogo::Confirmacao:
-            t = QStringLiteral("Confirmação");
-            break;
-        case TTipoDialogo::Erro:
-            t = QStringLiteral("Erro");
-            break;
-        case TTipoDialogo::Aviso:
-            t = QStringLiteral("Aviso");
-            break;
-        }
-    }
+    const QString t = titulo.isEmpty() ? TituloDialogo(tipo) : titulo;
     caixa.setWindowTitle(t);
     QString mostrado = texto;
     mostrado.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));

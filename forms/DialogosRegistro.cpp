@@ -10,19 +10,15 @@ TDialogosRegistro::TDialogosRegistro(QString arquivo, QList<bool> respostas)
 }
 
 namespace {
+// The kind's title in plain ASCII, as the record files have always named it
+// ("Informacao", "Confirmacao", "Erro", "Aviso").
 QString NomeTipo(TTipoDialogo tipo)
 {
-    switch (tipo) {
-    case TTipoDialogo::Informacao:
-        return QStringLiteral("Informacao");
-    case TTipoDialogo::Confirmacao:
-        return QStringLiteral("Confirmacao");
-    case TTipoDialogo::Erro:
-        return QStringLiteral("Erro");
-    case TTipoDialogo::Aviso:
-        return QStringLiteral("Aviso");
-    }
-    return QStringLiteral("?");
+    QString nome;
+    for (const QChar c : TituloDialogo(tipo).normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing)
+            nome += c;
+    return nome;
 }
 
 QString Visivel(QString t)

@@ -1,10 +1,9 @@
 #include "FrmBasico.h"
 
-#include "Conexao.h"
 #include "Dialogos.h"
 #include "Erro.h"
+#include "Grade.h"
 #include "Medidas.h"
-#include "Transacao.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,14 +15,20 @@
 
 TFrmBasico* FrmBasico = nullptr;
 
-TFrmBasico::TFrmBasico(const TContextoForm& contexto, QWidget* pai) : QDialog(pai), Contexto(contexto)
+void AparenciaDeFormulario(QDialog& form)
 {
-    setWindowTitle(QStringLiteral("Formulário Básico"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    form.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                        | Qt::WindowCloseButtonHint);
     QFont fonte(QStringLiteral("MS Sans Serif"));
     fonte.setPointSize(8);
-    setFont(fonte);
+    form.setFont(fonte);
+}
+
+TFrmBasico::TFrmBasico(const TContextoForm& contexto, QWidget* pai)
+    : QDialog(pai), Contexto(contexto), Operacoes(contexto)
+{
+    setWindowTitle(QStringLiteral("Formulário Básico"));
+    AparenciaDeFormulario(*this);
     setFixedSize(TEscala(font())(474, 287));
     // Keys must reach the form before the focused control does.
     qApp->installEventFilter(this);
@@ -34,17 +39,22 @@ TFrmBasico::~TFrmBasico()
     qApp->removeEventFilter(this);
     if (FrmBasico == this)
         FrmBasico = nullptr;
+    if (Esquece_)
+        Esquece_();
 }
 
 void TFrmBasico::FormCreate()
 {
-    LigaDataSets(this, Contexto.Conexao);
+    // The form's data comes through its operations, on their own connection:
+    // nothing to wire here any more.
 }
 
 void TFrmBasico::FormClose()
 {
     if (FrmBasico == this)
         FrmBasico = nullptr;
+    if (Esquece_)
+        Esquece_();
 }
 
 void TFrmBasico::FimDeOcupado()
@@ -58,12 +68,7 @@ void TFrmBasico::FimDeOcupado()
 
 void TFrmBasico::Protege(const std::function<void()>& trabalho)
 {
-    ::Protege(trabalho, [this](const QString& mensagem) {
-        if (Contexto.MostraErroAplicacao)
-            Contexto.MostraErroAplicacao(mensagem);
-        else if (Contexto.Dialogos)
-            Contexto.Dialogos->Erro(mensagem);
-    });
+    ::Protege(trabalho, [this](const QString& mensagem) { Contexto.MostraErro(mensagem); });
 }
 
 void TFrmBasico::done(int resultado)
@@ -361,60 +366,33 @@ bool TFrmBasico::TeclaSetaAcima(quint16& Key)
     return true;
 }
 
-TTransacaoForm::TTransacaoForm(const TContextoForm& contexto) : Contexto_(contexto)
-{
-    if (!Contexto_.Conexao)
-        throw EErro(QStringLiteral("Sem conexão com o banco de dados"));
-    if (Contexto_.SuspendePolling)
-        Contexto_.SuspendePolling(true);
-    try {
-        IniciaTransacao(*Contexto_.Conexao);
-    } catch (...) {
-        if (Contexto_.SuspendePolling)
-            Contexto_.SuspendePolling(false);
-        throw;
-    }
-    Aberta_ = true;
-}
-
-TTransacaoForm::~TTransacaoForm()
-{
-    Cancela();
-}
-
-void TTransacaoForm::Libera()
-{
-    Aberta_ = false;
-    if (Contexto_.SuspendePolling)
-        Contexto_.SuspendePolling(false);
-}
-
-void TTransacaoForm::Confirma()
-{
-    if (!Aberta_)
-        return;
-    try {
-        ConfirmaTransacao(*Contexto_.Conexao);
-    } catch (...) {
-        Libera();
-        throw;
-    }
-    Libera();
-}
-
-void TTransacaoForm::Cancela()
-{
-    if (!Aberta_)
-        return;
-    try {
-        CancelaTransacao(*Contexto_.Conexao);
-    } catch (const EErro&) {
-        // A rollback refused by a dead connection leaves nothing committed.
-    }
-    Libera();
-}
-
 void TFrmBasico::Informa(const QString& texto)
+{
+    if (Contexto.Dialogos)
+        Contexto.Dialogos->Informa(texto);
+}
+
+TFrmSimples::TFrmSimples(const TContextoForm& contexto, QWidget* pai)
+    : QDialog(pai), Contexto(contexto), Operacoes(contexto)
+{
+}
+
+void TFrmSimples::keyPressEvent(QKeyEvent* evento)
+{
+    if (!EngoleEnterEsc(evento))
+        QDialog::keyPressEvent(evento);
+}
+
+void TFrmSimples::Protege(const std::function<void()>& trabalho)
+{
+    try {
+        trabalho();
+    } catch (const EErro& e) {
+        Contexto.MostraErro(e.Mensagem());
+    }
+}
+
+void TFrmSimples::Informa(const QString& texto)
 {
     if (Contexto.Dialogos)
         Contexto.Dialogos->Informa(texto);

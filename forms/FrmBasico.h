@@ -1,12 +1,13 @@
 #pragma once
-// Base of the operator forms that edit station data. It wires the form's
-// datasets to the main connection, gives every form the same keyboard
-// (Enter as Tab, Up as Shift+Tab, Esc closes, F1-F12 hooks) and makes a
-// closed form free itself, so each opening starts from fresh data.
+// Base of the operator forms that edit station data. It gives every form its
+// operations and the same keyboard (Enter as Tab, Up as Shift+Tab, Esc
+// closes, F1-F12 hooks) and makes a closed form free itself, so each opening
+// starts from fresh data.
 #include "Contexto.h"
 
 #include <QDialog>
 #include <QtGlobal>
+#include <functional>
 
 class QKeyEvent;
 
@@ -44,9 +45,27 @@ public:
     static quint16 CodigoVirtual(int teclaQt);
 
     const TContextoForm Contexto;
+    const TOperacoes Operacoes;
+
+    // The forms that exist one at a time behind a global reference (the
+    // toolbar's price and totalizer forms): builds the form on first use and
+    // returns it; the reference is emptied when that form closes or goes.
+    template <class TForm>
+    static TForm* CriaUnico(TForm*& referencia, const TContextoForm& contexto, QWidget* pai)
+    {
+        if (!referencia) {
+            referencia = new TForm(contexto, pai);
+            TFrmBasico* form = referencia;
+            referencia->Esquece_ = [&referencia, form] {
+                if (referencia == form)
+                    referencia = nullptr;
+            };
+        }
+        return referencia;
+    }
 
 protected:
-    // Derived constructors call this once their datasets exist.
+    // Derived constructors call this once their controls exist.
     void FormCreate();
     void FormActivate() { FUltimaTecla = 0; }
     // Runs once the form has closed, just before it is released. Derived
@@ -92,26 +111,32 @@ private:
     bool Ocupado_ = false;
     bool FechaPendente_ = false;
     bool Fechado_ = false;
+    std::function<void()> Esquece_;
 };
 
 // The base unit's own global reference (kept for forms opened as the base).
 extern TFrmBasico* FrmBasico;
 
-// A form's transaction: polling is held off from the start to the commit or
-// rollback, so no tick can end the form's work halfway. Rolls back when
-// left without a commit.
-class TTransacaoForm {
-public:
-    explicit TTransacaoForm(const TContextoForm& contexto);
-    ~TTransacaoForm();
-    TTransacaoForm(const TTransacaoForm&) = delete;
-    TTransacaoForm& operator=(const TTransacaoForm&) = delete;
-    // Raises when the commit is refused; the work is rolled back by then.
-    void Confirma();
-    void Cancela();
+// The look every operator form shares: MS Sans Serif 8 points, a title bar
+// whose only button is the close box.
+void AparenciaDeFormulario(QDialog& form);
 
-private:
-    void Libera();
-    const TContextoForm& Contexto_;
-    bool Aberta_ = false;
+// A plain form (not derived from the form base): its operations, and no key
+// rules of its own, so it ends only through its own buttons and the close
+// box (Enter presses no default button, Esc does not close).
+class TFrmSimples : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmSimples(const TContextoForm& contexto, QWidget* pai = nullptr);
+
+    const TContextoForm Contexto;
+    const TOperacoes Operacoes;
+
+protected:
+    void keyPressEvent(QKeyEvent* evento) override;
+    // A button's work; an error that escapes it goes to the application's
+    // error box instead of crossing Qt's code.
+    void Protege(const std::function<void()>& trabalho);
+    // An information dialog with one OK button.
+    void Informa(const QString& texto);
 };

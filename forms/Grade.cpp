@@ -1,7 +1,5 @@
 #include "Grade.h"
 
-#include "Conexao.h"
-#include "Consulta.h"
 #include "Medidas.h"
 
 #include <QHeaderView>
@@ -143,19 +141,15 @@ void TGrade::keyPressEvent(QKeyEvent* evento)
     QTableWidget::keyPressEvent(evento);
 }
 
-void CarregaGrade(TGrade& grade, TConsulta& dados, const std::function<void(int)>& linha)
+void CarregaGrade(TGrade& grade, int linhas, const std::function<void(int)>& linha)
 {
     grade.Limpa(1);
-    dados.Fecha();
-    dados.Abre();
-    int l = 0;
-    for (dados.Primeiro(); !dados.Eof(); dados.Proximo()) {
+    for (int l = 0; l < linhas; ++l) {
         grade.setRowCount(l + 1);
         for (int c = 0; c < grade.columnCount(); ++c)
             if (!grade.item(l, c))
                 grade.setItem(l, c, new QTableWidgetItem());
         linha(l);
-        ++l;
     }
 }
 

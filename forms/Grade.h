@@ -6,7 +6,6 @@
 #include <functional>
 
 class QKeyEvent;
-class TConsulta;
 
 class TGrade : public QTableWidget {
     Q_OBJECT
@@ -33,9 +32,9 @@ protected:
 };
 
 // The loading loop of the forms' CarregaBicos: the grid keeps one empty row
-// when the dataset brings nothing; otherwise one row per record, every cell
-// present, and `linha` fills row l from the dataset's current record.
-void CarregaGrade(TGrade& grade, TConsulta& dados, const std::function<void(int l)>& linha);
+// when there are no `linhas`; otherwise one row each, every cell present,
+// and `linha` fills row l.
+void CarregaGrade(TGrade& grade, int linhas, const std::function<void(int l)>& linha);
 
 // Plain forms (not derived from the form base) end only through their own
 // buttons and the close box: Enter presses no default button and Esc does

@@ -1,13 +1,8 @@
 #include "TirarEncerrantes.h"
 
-#include "Concentrador.h"
-#include "Conexao.h"
-#include "Consulta.h"
 #include "Dialogos.h"
-#include "Erro.h"
 #include "Grade.h"
 #include "Medidas.h"
-#include "Relogio.h"
 #include "Texto.h"
 
 #include <QApplication>
@@ -24,7 +19,6 @@ TFTirarEncerrantes* FTirarEncerrantes = nullptr;
 
 namespace {
 
-const QString OrdemTurnos = QStringLiteral("CODEMPRESA,DTMOVIMENTO,HRABERTURA");
 const QString Marca = QStringLiteral("*");
 const QString TextoMarcarTodos = QStringLiteral("Marcar Todos");
 const QString TextoDesmarcarTodos = QStringLiteral("Desmarcar Todos");
@@ -47,22 +41,6 @@ public:
         p->restore();
     }
 };
-
-QTime HoraDe(const QVariant& v)
-{
-    if (v.isNull())
-        return QTime(0, 0);
-    if (v.typeId() == QMetaType::QTime)
-        return v.toTime();
-    return v.toDateTime().time();
-}
-
-QDateTime DataHoraDe(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
-    return v.toDateTime();
-}
 
 }  // namespace
 
@@ -116,15 +94,6 @@ TFTirarEncerrantes::TFTirarEncerrantes(const TContextoForm& contexto, QWidget* p
     StRodapePainel->setMinimumWidth(50);
     StRodape->addWidget(StRodapePainel, 1);
 
-    Bombas = new TConsulta(this);
-    Bombas->setObjectName(QStringLiteral("Bombas"));
-    Bombas->DefineSql(
-        QStringLiteral("Select CodBico, Descricao, CodConcentrador, EncerranteIni From Bombas Order By CodBico"));
-    MvTurno = new TConsulta(this);
-    MvTurno->setObjectName(QStringLiteral("MvTurno"));
-    MvEncerrantes = new TConsulta(this);
-    MvEncerrantes->setObjectName(QStringLiteral("MvEncerrantes"));
-
     GridBombas->AoTeclar = [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Space && GridBombas->currentRow() >= 0)
             AlternaMarca(GridBombas->currentRow());
@@ -141,18 +110,7 @@ TFTirarEncerrantes::TFTirarEncerrantes(const TContextoForm& contexto, QWidget* p
     GridBombas->setCurrentCell(0, 0);
 }
 
-TFTirarEncerrantes::~TFTirarEncerrantes()
-{
-    if (FTirarEncerrantes == this)
-        FTirarEncerrantes = nullptr;
-}
-
-void TFTirarEncerrantes::FormClose()
-{
-    TFrmBasico::FormClose();
-    if (FTirarEncerrantes == this)
-        FTirarEncerrantes = nullptr;
-}
+TFTirarEncerrantes::~TFTirarEncerrantes() = default;
 
 void TFTirarEncerrantes::MostraStatus(const QString& texto)
 {
@@ -162,13 +120,6 @@ void TFTirarEncerrantes::MostraStatus(const QString& texto)
 QString TFTirarEncerrantes::TextoStatus() const
 {
     return StRodapePainel->text();
-}
-
-QString TFTirarEncerrantes::Zero() const
-{
-    // Zero as this system writes numbers, so it reads back as zero under
-    // any decimal separator.
-    return FormataMascara(QStringLiteral("0.000"), 0.0, Contexto.Formatos);
 }
 
 void TFTirarEncerrantes::CalculaSaida(int linha)
@@ -181,15 +132,16 @@ void TFTirarEncerrantes::CalculaSaida(int linha)
 
 void TFTirarEncerrantes::CarregaBicos()
 {
-    CarregaGrade(*GridBombas, *Bombas, [this](int linha) {
-        const QString inicial = FormataMascara(
-            QStringLiteral("0.000"), Bombas->Campo(QStringLiteral("EncerranteIni")).toDouble(), Contexto.Formatos);
-        GridBombas->DefineTexto(ColBico, linha, Bombas->Campo(QStringLiteral("CodBico")).toString());
-        GridBombas->DefineTexto(ColDescricao, linha, Bombas->Campo(QStringLiteral("Descricao")).toString());
+    const QList<TBico> bicos = Operacoes.BicosComEncerrantes();
+    CarregaGrade(*GridBombas, int(bicos.size()), [this, &bicos](int linha) {
+        const TBico& b = bicos[linha];
+        const QString inicial = FormataMascara(QStringLiteral("0.000"), b.EncerranteIni, Contexto.Formatos);
+        GridBombas->DefineTexto(ColBico, linha, b.CodBico);
+        GridBombas->DefineTexto(ColDescricao, linha, b.Descricao);
         GridBombas->DefineTexto(ColInicial, linha, inicial);
         GridBombas->DefineTexto(ColFinal, linha, inicial);
         CalculaSaida(linha);
-        GridBombas->DefineTexto(ColConcentrador, linha, Bombas->Campo(QStringLiteral("CodConcentrador")).toString());
+        GridBombas->DefineTexto(ColConcentrador, linha, b.CodConcentrador);
     });
 }
 
@@ -229,24 +181,13 @@ void TFTirarEncerrantes::BtEncerrantesClick()
         // nothing to read.
         if (!Marcada(linha) || GridBombas->Texto(ColBico, linha).trimmed().isEmpty())
             continue;
-        const QString codigo = GridBombas->Texto(ColConcentrador, linha);
-        const QString bico = codigo.mid(1, 2);
-        try {
-            if (!Contexto.Concentrador)
-                throw EErro(codigo);
-            Contexto.Concentrador->LerEncerrante(76, bico);
-        } catch (...) {
+        const TLeituraBico leitura = Operacoes.LeEncerrante(GridBombas->Texto(ColConcentrador, linha));
+        if (!leitura.Lida) {
             // The buttons stay disabled: the operator can only close the form.
-            Informa(QStringLiteral("Erro ao consultar o encerrante do Bico: ") + codigo);
+            Informa(leitura.Mensagem);
             return;
         }
-        const TLeituraEncerrante leitura = Contexto.Concentrador->Leitura;
-        QString final;
-        if (!(leitura.Encerrante > 0) || leitura.TextoBico() != bico)
-            final = Zero();
-        else
-            final = FormataValor(QStringLiteral("0.000"), leitura.Encerrante, Contexto.Formatos);
-        GridBombas->DefineTexto(ColFinal, linha, final);
+        GridBombas->DefineTexto(ColFinal, linha, leitura.Final);
         CalculaSaida(linha);
         MostraStatus(QStringLiteral("Aguarde, Pesquisando Encerrante do Bico: ") + GridBombas->Texto(ColBico, linha));
         QCoreApplication::processEvents();
@@ -261,66 +202,19 @@ void TFTirarEncerrantes::BtOkClick()
 {
     if (Ocupado())
         return;
-    const TFormatos& f = Contexto.Formatos;
-    const TRelogio relogioDoSistema;
-    const TRelogio& relogio = Contexto.Relogio ? *Contexto.Relogio : relogioDoSistema;
-    const QDateTime agora = relogio.Agora();
-    if (!VerificaTurnoAberto(*MvTurno, f.FormataData(agora.date()), f.FormataHora(agora.time()), f, Contexto.Dialogos,
-                             ControleTurno)) {
-        Informa(QStringLiteral("Não há turno aberto. Os encerrantes não serão gravados!"));
-        return;
-    }
-    // The readings go to the earliest open shift; the check above only
-    // asks that some open shift covers the present moment.
-    AbreMvTurno(*MvTurno, QString(), QString(), QString(), QString(), QStringLiteral("N"), QString(), QString(),
-                QString(), OrdemTurnos, f);
-    MvTurno->Primeiro();
-    ControleTurno = MvTurno->Campo(QStringLiteral("Controle")).toString();
-
+    QList<TEncerranteNovo> linhas;
+    for (int linha = 0; linha < GridBombas->rowCount(); ++linha)
+        linhas.append({GridBombas->Texto(ColBico, linha), GridBombas->Texto(ColInicial, linha),
+                       GridBombas->Texto(ColFinal, linha), GridBombas->Texto(ColSaida, linha)});
     TOcupado ocupado(*this);
-
-    TTransacaoForm transacao(Contexto);
-    try {
-        for (int linha = 0; linha < GridBombas->rowCount(); ++linha) {
-            const QString codBico = GridBombas->Texto(ColBico, linha);
-            // A row without a nozzle code would store a reading of nothing.
-            if (codBico.trimmed().isEmpty())
-                continue;
-            MvEncerrantes->DefineSql(
-                QStringLiteral("Select * From MvEncerrantes") + QStringLiteral(" Where CodEmpresa = :PCodEmpresa")
-                + QStringLiteral(" And CodTurno     = :PCodTurno") + QStringLiteral(" And CodBico      = :PCodBico"));
-            MvEncerrantes->ParametroTexto(QStringLiteral("PCodEmpresa"), QStringLiteral("00"));
-            MvEncerrantes->ParametroTexto(QStringLiteral("PCodTurno"), ControleTurno);
-            MvEncerrantes->ParametroTexto(QStringLiteral("PCodBico"), codBico);
-            MvEncerrantes->Abre();
-            if (MvEncerrantes->Vazio()) {
-                MvEncerrantes->Insere();
-            } else {
-                MvEncerrantes->Primeiro();
-                MvEncerrantes->Edita();
-            }
-            const QDateTime momento = relogio.Agora();
-            MvEncerrantes->DefineCampoTexto(QStringLiteral("CodEmpresa"), QStringLiteral("00"), f);
-            MvEncerrantes->DefineCampoTexto(QStringLiteral("CodTurno"), ControleTurno, f);
-            MvEncerrantes->DefineCampoTexto(QStringLiteral("CodBico"), codBico, f);
-            MvEncerrantes->DefineCampoTexto(QStringLiteral("EncerranteIni"), GridBombas->Texto(ColInicial, linha), f);
-            MvEncerrantes->DefineCampoTexto(QStringLiteral("EncerranteFim"), GridBombas->Texto(ColFinal, linha), f);
-            MvEncerrantes->DefineCampoTexto(QStringLiteral("Saida"), GridBombas->Texto(ColSaida, linha), f);
-            MvEncerrantes->DefineCampo(QStringLiteral("DataLeitura"), momento);
-            MvEncerrantes->DefineCampo(QStringLiteral("HoraLeitura"), f.FormataHora(momento.time()));
-            MvEncerrantes->Posta();
-            MvEncerrantes->AplicaAtualizacoes(QStringLiteral("MvEncerrantes"));
-            MostraStatus(QStringLiteral("Aguarde, gravando Encerrante do Bico: ") + codBico);
-            QCoreApplication::processEvents();
-        }
-        transacao.Confirma();
-        Informa(QStringLiteral("Encerrantes gravados com sucesso!"));
-    } catch (const EErro& e) {
-        // Nothing half-written stays, whether the rows or the commit failed.
-        transacao.Cancela();
-        Informa(QStringLiteral("Erro ao gravar as informações no banco ") + e.Mensagem());
-    }
-    close();
+    const TResultadoEncerrantes r = Operacoes.GravaEncerrantes(linhas, [this](const QString& texto) {
+        MostraStatus(texto);
+        QCoreApplication::processEvents();
+    });
+    ControleTurno = r.ControleTurno;
+    for (const QString& mensagem : r.Mensagens) Informa(mensagem);
+    if (!r.SemTurno)
+        close();
 }
 
 void TFTirarEncerrantes::BtCancelarClick()
@@ -328,102 +222,9 @@ void TFTirarEncerrantes::BtCancelarClick()
     close();
 }
 
-bool AbreMvTurno(TConsulta& dataset, const QString& CodEmpresa, const QString& DtMovimento, const QString& CodTurno,
-                 const QString& CodVendedor, const QString& Status, const QString& DtFechamento,
-                 const QString& HrFechamento, const QString& Controle, const QString& Ordem, const TFormatos& formatos)
-{
-    dataset.Fecha();
-    QString sql = QStringLiteral("SELECT MVTURNO.*, TURNOS.DESCRICAO, VENDEND.NOME FROM MVTURNO")
-                  + QStringLiteral(" LEFT JOIN TURNOS  ON (MVTURNO.CODTURNO    = TURNOS.CODTURNO) ")
-                  + QStringLiteral(" LEFT JOIN VENDEND ON (MVTURNO.CODVENDEDOR = VENDEND.CODVENDEDOR) ");
-    struct TCondicao {
-        QString Argumento, Texto, Parametro;
-        bool Data;
-    };
-    const TCondicao condicoes[] = {
-        {CodEmpresa, QStringLiteral(" (CODEMPRESA = :PCODEMPRESA) "), QStringLiteral("PCODEMPRESA"), false},
-        {DtMovimento, QStringLiteral(" (DTMOVIMENTO = :PDTMOVIMENTO) "), QStringLiteral("PDTMOVIMENTO"), true},
-        // The joined tables have these two columns as well: unqualified, the
-        // database refuses the statement as ambiguous.
-        {CodTurno, QStringLiteral(" (MVTURNO.CODTURNO = :PCODTURNO) "), QStringLiteral("PCODTURNO"), false},
-        {CodVendedor, QStringLiteral(" (MVTURNO.CODVENDEDOR = :PCODVENDEDOR) "), QStringLiteral("PCODVENDEDOR"), false},
-        {DtFechamento, QStringLiteral(" (DTFECHAMENTO = :PDTFECHAMENTO) "), QStringLiteral("PDTFECHAMENTO"), true},
-        {HrFechamento, QStringLiteral(" (HRFECHAMENTO = :PHRFECHAMENTO) "), QStringLiteral("PHRFECHAMENTO"), false},
-        {Status, QStringLiteral(" (STATUS = :PSTATUS) "), QStringLiteral("PSTATUS"), false},
-        {Controle, QStringLiteral("(CONTROLE = :PCONTROLE) "), QStringLiteral("PCONTROLE"), false},
-    };
-    bool primeira = true;
-    for (const TCondicao& c : condicoes) {
-        if (c.Argumento.isEmpty())
-            continue;
-        sql += (primeira ? QStringLiteral("WHERE") : QStringLiteral("AND")) + c.Texto;
-        primeira = false;
-    }
-    if (!Ordem.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + Ordem;
-    dataset.DefineSql(sql);
-    for (const TCondicao& c : condicoes) {
-        if (c.Argumento.isEmpty())
-            continue;
-        // Date texts must reach the database as dates: a text compared with
-        // a date column silently matches nothing.
-        if (c.Data)
-            dataset.ParametroData(c.Parametro, formatos.LeData(c.Argumento));
-        else
-            dataset.ParametroTexto(c.Parametro, c.Argumento);
-    }
-    dataset.Abre();
-    return !dataset.Vazio();
-}
-
-bool VerificaTurnoAberto(TConsulta& dataset, const QString& Data, const QString& Hora, const TFormatos& formatos,
-                         TDialogos* dialogos, QString& ControleTurno)
-{
-    const QString semTurno = QStringLiteral("Não há turno aberto para este usuário!");
-    ControleTurno.clear();
-    if (!AbreMvTurno(dataset, QString(), QString(), QString(), QString(), QStringLiteral("N"), QString(), QString(),
-                     QString(), OrdemTurnos, formatos)) {
-        if (dialogos)
-            dialogos->Informa(semTurno);
-        return false;
-    }
-    const QDateTime d(formatos.LeData(Data), QTime(0, 0));
-    const QTime t = formatos.LeHora(Hora);
-    for (dataset.Primeiro(); !dataset.Eof(); dataset.Proximo()) {
-        const QVariant dtTermino = dataset.Campo(QStringLiteral("DtTermino"));
-        const QVariant hrTermino = dataset.Campo(QStringLiteral("HrTermino"));
-        if (dtTermino.toString().isEmpty() || hrTermino.toString().isEmpty())
-            continue;
-        const QDateTime inicio = DataHoraDe(dataset.Campo(QStringLiteral("DtMovimento")));
-        const QDateTime termino = DataHoraDe(dtTermino);
-        if (!(inicio <= d && d <= termino))
-            continue;
-        const QTime abertura = HoraDe(dataset.Campo(QStringLiteral("HrAbertura")));
-        const QTime fechamento = HoraDe(hrTermino);
-        bool cobre;
-        if (termino == inicio)
-            cobre = abertura <= t && t <= fechamento;
-        else if (d == inicio)
-            cobre = abertura <= t && t <= QTime(23, 59, 59);
-        else if (d == termino)
-            cobre = QTime(0, 0, 0) <= t && t <= fechamento;
-        else
-            cobre = true;
-        if (cobre) {
-            ControleTurno = dataset.Campo(QStringLiteral("Controle")).toString();
-            return true;
-        }
-    }
-    if (dialogos)
-        dialogos->Informa(semTurno);
-    return false;
-}
-
 TFTirarEncerrantes* CriaTirarEncerrantes(const TContextoForm& contexto, QWidget* pai)
 {
-    if (!FTirarEncerrantes)
-        FTirarEncerrantes = new TFTirarEncerrantes(contexto, pai);
-    return FTirarEncerrantes;
+    return TFrmBasico::CriaUnico(FTirarEncerrantes, contexto, pai);
 }
 
 void AbreTirarEncerrantes(const TContextoForm& contexto, QWidget* pai)

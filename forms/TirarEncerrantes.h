@@ -3,16 +3,14 @@
 // from the concentrator and records every nozzle's initial and final
 // reading against the open shift.
 #include "FrmBasico.h"
+#include "Turnos.h"
 
 class QFrame;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QStatusBar;
-class TConsulta;
-class TDialogos;
 class TGrade;
-struct TFormatos;
 
 class TFTirarEncerrantes : public TFrmBasico {
     Q_OBJECT
@@ -43,34 +41,14 @@ public:
     QLabel* StRodapePainel = nullptr;
     // The Controle of the shift the readings go to.
     QString ControleTurno;
-    TConsulta* Bombas = nullptr;
-    TConsulta* MvTurno = nullptr;
-    TConsulta* MvEncerrantes = nullptr;
-
-protected:
-    void FormClose() override;
 
 private:
     void MostraStatus(const QString& texto);
     void CalculaSaida(int linha);
-    QString Zero() const;
 };
 
 // The one totalizer form; empty while none exists.
 extern TFTirarEncerrantes* FTirarEncerrantes;
-
-// Opens `dataset` on the shifts (with their shift name and cashier); an
-// empty argument leaves its condition out. Dates are dd/mm/yyyy texts.
-// Returns whether any shift came back.
-bool AbreMvTurno(TConsulta& dataset, const QString& CodEmpresa, const QString& DtMovimento, const QString& CodTurno,
-                 const QString& CodVendedor, const QString& Status, const QString& DtFechamento,
-                 const QString& HrFechamento, const QString& Controle, const QString& Ordem, const TFormatos& formatos);
-
-// Finds an open shift covering the given date and time (texts in the short
-// date and long time formats), puts its Controle in `controleTurno` (empty
-// when none) and says whether it found one; tells the operator when not.
-bool VerificaTurnoAberto(TConsulta& dataset, const QString& Data, const QString& Hora, const TFormatos& formatos,
-                         TDialogos* dialogos, QString& controleTurno);
 
 // The toolbar's "&Capturar Enc.": builds the form on first use (loading the
 // grid; a database error raises) and returns it.

@@ -9,21 +9,7 @@ TDialogosServico::TDialogosServico(std::function<void(const QString&)> registra,
 
 QString TDialogosServico::Linha(TTipoDialogo tipo, const QString& texto, TBotoesDialogo botoes, bool resposta)
 {
-    QString nome;
-    switch (tipo) {
-    case TTipoDialogo::Informacao:
-        nome = QStringLiteral("Informação");
-        break;
-    case TTipoDialogo::Confirmacao:
-        nome = QStringLiteral("Confirmação");
-        break;
-    case TTipoDialogo::Erro:
-        nome = QStringLiteral("Erro");
-        break;
-    case TTipoDialogo::Aviso:
-        nome = QStringLiteral("Aviso");
-        break;
-    }
+    const QString nome = TituloDialogo(tipo);
     // One message, one line: the box's line breaks become spaces.
     QString t = texto;
     t.replace(QStringLiteral("\r\n"), QStringLiteral(" "))

@@ -5,6 +5,7 @@
 #include "BloqueiaBico.h"
 #include "CapturaAbastecimento.h"
 #include "Concentrador.h"
+#include "Conexao.h"
 #include "Contexto.h"
 #include "Dialogos.h"
 #include "Erro.h"
@@ -311,8 +312,18 @@ void TMenuPrin::MontaCabecalho()
 
 TContextoForm TMenuPrin::ContextoForm()
 {
+    if (!ConexaoOperacoes_) {
+        const auto fimPedido = Ambiente.FimPedido;
+        ConexaoOperacoes_ =
+            CriaConexaoOperacoes(*Aquisicao_->CnBralvex, Ambiente.SemRespostaBancoMs, [this, fimPedido] {
+                return Aquisicao_->FimSolicitado() || (fimPedido && fimPedido());
+            }).release();
+        ConexaoOperacoes_->setParent(this);
+    }
+    // The core's parameters as they stand: they take effect at the next connect.
+    ConexaoOperacoes_->Params = Aquisicao_->CnBralvex->Params;
     TContextoForm c;
-    c.Conexao = Aquisicao_->CnBralvex;
+    c.Conexao = ConexaoOperacoes_;
     c.Concentrador = Aquisicao_->Concentrador.get();
     c.Dialogos = Ambiente.Dialogos;
     c.Formatos = Ambiente.Formatos;
@@ -339,17 +350,9 @@ void TMenuPrin::SpeedButton2Click()
         [this] {
             // The question shows the moment the button was pressed, not the
             // one at which the operator answers.
-            const QString data = Ambiente.Formatos.FormataData(Ambiente.Relogio->Agora().date());
-            const QString hora = Ambiente.Formatos.FormataHora(Ambiente.Relogio->Agora().time());
-            const QChar cr(13);
-            if (!Ambiente.Dialogos->Pergunta(
-                    QStringLiteral("Deseja sincronizar a Data/Hora do Concentrador com a Data/Hora do Sistema?") + cr
-                    + QStringLiteral("Data: ") + data + cr + QStringLiteral("Hora: ") + hora))
+            if (!Ambiente.Dialogos->Pergunta(TOperacoes(ContextoForm()).PerguntaDataHora()))
                 return;
-            if (!Aquisicao_->Concentrador)
-                throw EErro(QStringLiteral("O concentrador não foi iniciado"));
-            Aquisicao_->Concentrador->AcertaDataHora();
-            Ambiente.Dialogos->Informa(QStringLiteral("Data/Hora sincronizada com sucesso!"));
+            Ambiente.Dialogos->Informa(TOperacoes(ContextoForm()).AcertaDataHora());
             Sair1Click();
         },
         Ambiente.MostraErroAplicacao);

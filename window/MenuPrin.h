@@ -18,6 +18,7 @@ class QToolBar;
 class QToolButton;
 class QAction;
 struct TContextoForm;
+class TConexao;
 class TLogs;
 
 class TMenuPrin : public QMainWindow {
@@ -50,7 +51,9 @@ public:
     static const QString TituloInicial;
     static const QString TituloPrincipal;
 
-    // What an operator form borrows from this window.
+    // What an operator form is built on: the operations' own connection
+    // beside the core's, the core's driver, polling hold and intake, and
+    // this window's dialogs.
     TContextoForm ContextoForm();
 
 public slots:
@@ -74,7 +77,8 @@ private:
     void MontaJanela();
 
     TAmbiente Ambiente;
-    TAquisicao* Aquisicao_ = nullptr;  // a child of the window
+    TAquisicao* Aquisicao_ = nullptr;       // a child of the window
+    TConexao* ConexaoOperacoes_ = nullptr;  // a child of the window, made on first use
     std::unique_ptr<TLogs> Logs_;
     QString Versao_;
 

@@ -582,7 +582,10 @@ TEST_F(Inicio, FormularioComTransacaoAbertaSeguraOPolling)
     auto j = Inicia();
     ASSERT_TRUE(j->Aquisicao().LeConcentrador->isActive());
     const TContextoForm contexto = j->ContextoForm();
-    EXPECT_EQ(contexto.Conexao, j->Aquisicao().CnBralvex);
+    // The forms' transactions are their own: a tick cannot end them.
+    ASSERT_NE(contexto.Conexao, nullptr);
+    EXPECT_NE(contexto.Conexao, j->Aquisicao().CnBralvex);
+    EXPECT_EQ(contexto.Conexao->Params.Linhas, j->Aquisicao().CnBralvex->Params.Linhas);
     EXPECT_EQ(contexto.Concentrador, j->Aquisicao().Concentrador.get());
     contexto.SuspendePolling(true);
     EXPECT_FALSE(j->Aquisicao().LeConcentrador->isActive());
