@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     TDialogos& dialogos = registro ? static_cast<TDialogos&>(*registro) : dialogosQt;
     app.Dialogos = &dialogos;
 
-    TFace face;
+    TFaceAmbiente face;
     face.Dialogos = &dialogos;
     face.UsaBandeja = QSystemTrayIcon::isSystemTrayAvailable();
     face.SemOperador = false;

@@ -34,7 +34,7 @@ int ExecutaReprocessamento(int argc, char** argv, int sinais, const TOpcoes& opc
         },
         [] { return true; });
 
-    TFace face;
+    TFaceAmbiente face;
     face.Dialogos = &dialogos;
     TAmbiente ambiente = inicio.MontaAmbiente(face);
     // No concentrator is ever made: a replay that reached for it is a fault.

@@ -79,7 +79,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         }
     };
 
-    TFace face;
+    TFaceAmbiente face;
     face.Dialogos = &dialogos;
     // The service's standard error is systemd's journal: every error-log
     // line is kept there, even when the log folder cannot be written.

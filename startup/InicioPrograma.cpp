@@ -68,7 +68,7 @@ TInicioPrograma::TInicioPrograma(const TOpcoes& opcoes, int sinais)
 {
 }
 
-TAmbiente TInicioPrograma::MontaAmbiente(const TFace& face)
+TAmbiente TInicioPrograma::MontaAmbiente(const TFaceAmbiente& face)
 {
     TAmbiente a;
     a.Formatos = TFormatos::DoSistema();

@@ -58,7 +58,7 @@ private:
 };
 
 // What belongs to one face of the program in the core's environment.
-struct TFace {
+struct TFaceAmbiente {
     TDialogos* Dialogos = nullptr;
     // The window's: whether the desktop has a tray to live in.
     bool UsaBandeja = false;
@@ -97,7 +97,7 @@ public:
     // The core's environment for one face: the same folders, settings and
     // stop behaviour for all, `face` holds the rest. Lives no longer than
     // this object (its clock, aliases and stop requests are here).
-    TAmbiente MontaAmbiente(const TFace& face);
+    TAmbiente MontaAmbiente(const TFaceAmbiente& face);
 
     // Starts the core, runs the event loop unless the start-up ended the
     // program or a stop came during it, and stops the core; the program's

@@ -125,7 +125,7 @@ TEST_F(InicioPrograma, CadaFaceRecebeOMesmoAmbienteEAMesmaParadaDasMesmasOpcoes)
         QStringList pedidos;
         inicio.Parada.Registra = [&pedidos](const QString& linha) { pedidos << linha; };
         TDialogosServico dialogos([](const QString&) {}, [] { return false; });
-        TFace face;
+        TFaceAmbiente face;
         face.Dialogos = &dialogos;
         face.UsaBandeja = c.UsaBandeja;
         face.SemOperador = c.SemOperador;
@@ -220,7 +220,7 @@ TEST_F(InicioPrograma, SequenciaTerminaSemLacoQuandoOInicioFalhaOuEParado)
         QStringList pedidos;
         inicio.Parada.Registra = [&pedidos](const QString& linha) { pedidos << linha; };
         TDialogosServico dialogos([](const QString&) {}, [&inicio] { return inicio.Parada.Pedido(); });
-        TFace face;
+        TFaceAmbiente face;
         face.Dialogos = &dialogos;
         TAquisicao nucleo(inicio.MontaAmbiente(face));
 
