@@ -120,12 +120,8 @@ void TAquisicao::Inicia()
             if (!Ambiente.SemOperador)
                 Ambiente.Dialogos->Informa(aviso);
             // Whoever finds the program gone later reads why in the error log.
-            try {
-                RegistraErro(
-                    QString(aviso).remove(QChar('\r'))
-                    + QStringLiteral(" (UsaConcentrador = '%1' na tabela ParaPosto; precisa ser 'S')").arg(usa));
-            } catch (const EErro&) {
-            }
+            Anota(QString(aviso).remove(QChar('\r'))
+                  + QStringLiteral(" (UsaConcentrador = '%1' na tabela ParaPosto; precisa ser 'S')").arg(usa));
             EncerraAplicacao();
             return;
         }
@@ -204,10 +200,7 @@ void TAquisicao::LeBralvexEcf()
         UsaFid = TArquivoIni(ecf).LeTexto(QStringLiteral("POSTO"), QStringLiteral("USA_FID"), QStringLiteral("N"))
                  == QStringLiteral("S");
     } catch (const EErro& e) {
-        try {
-            RegistraErro(e.Mensagem() + QStringLiteral(" - abastecimentos lidos sem identificação (USA_FID=N)"));
-        } catch (const EErro&) {
-        }
+        Anota(e.Mensagem() + QStringLiteral(" - abastecimentos lidos sem identificação (USA_FID=N)"));
     }
 }
 
@@ -219,12 +212,9 @@ void TAquisicao::TrataErroInicio(const QString& mensagem)
     if (!Ambiente.SemOperador)
         Ambiente.Dialogos->Erro(mensagem);
     emit FechamentoSolicitado();
-    try {
-        RegistraErro(QStringLiteral("Erro na inicialização: ") + mensagem);
-    } catch (const EErro&) {
-        // The operator has seen the message already; a log folder that cannot
-        // be written must not hide it behind a second box.
-    }
+    // The operator has seen the message already; a log folder that cannot
+    // be written must not hide it behind a second box.
+    Anota(QStringLiteral("Erro na inicialização: ") + mensagem);
     EncerraAplicacao();
 }
 
@@ -253,10 +243,7 @@ void TAquisicao::Encerra()
         try {
             Concentrador->FinalizaSerial();
         } catch (const std::exception& e) {
-            try {
-                RegistraErro(QStringLiteral("Erro ao fechar a porta serial: ") + Mensagem(e));
-            } catch (const EErro&) {
-            }
+            Anota(QStringLiteral("Erro ao fechar a porta serial: ") + Mensagem(e));
         }
     }
     Trava_.Libera();

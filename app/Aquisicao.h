@@ -34,7 +34,7 @@ class TDialogos;
 class TDiario;
 struct TAbastecimento;
 struct TAbastecimentoFid;
-struct TDadosIntake;
+struct TAbastecimentoLido;
 
 // What the station PC provides, passed in so that a test can provide it too.
 struct TAmbiente {
@@ -130,6 +130,9 @@ public:
     void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,
                      double precoUnit, const QString& sequencia, const QString& id, const QString& codigoConcentrador);
     void RegistraErro(const QString& mensagem);
+    // An error-log line that must not become an error of its own when the
+    // log cannot be written: that is reported by whatever needed the log.
+    void Anota(const QString& mensagem) noexcept;
     TArquivosLog& Logs() { return *Logs_; }
 
     // ---- Components ----
@@ -160,6 +163,8 @@ public:
                             double valor, double precoUnit, double desconto, double encerranteFinal, qint32 id,
                             const QString& codigoConcentrador);
     bool ExisteIdSequencia(qint32 id);
+    // GravaAbastecimento's work, on the fueling as the intake carries it.
+    void Grava(TAbastecimentoLido& a);
     int SequenciaAtual();
     void IncrementaSequencia();
     void PublicaStatusBicos();
@@ -273,7 +278,9 @@ private:
 
     // Both intake entry points share every step; only the tag and the end of
     // the error path differ.
-    void Intake(const TDadosIntake& d);
+    void Intake(const TAbastecimentoLido& d);
+    // Both record forms from outside the journal (a captured fueling).
+    void Processa(const TAbastecimentoLido& a);
     // The intake's error path up to the dialog, and whether the
     // application-level error box of a failed tick is still open.
     void MostraFalhaIntake(const QString& mensagem);
@@ -296,12 +303,12 @@ private:
     void AtendeRetido();
     enum class TDesfecho { Concluido, Retido };
     TDesfecho TomaEntrada(const TEntradaDiario& entrada);
-    TDesfecho TrataFalha(const TEntradaDiario& entrada, const TDadosIntake* dados, const std::exception& erro);
+    TDesfecho TrataFalha(const TEntradaDiario& entrada, const TAbastecimentoLido* dados, const std::exception& erro);
     void ConcluiEntrada(const TEntradaDiario& entrada);
     // True when the fueling is stored already: the same fueling (see
     // Armazenamento.cpp), or a row of a recent sequence with its ID, date and
     // time that another program changed since.
-    bool JaGravado(const TDadosIntake& d);
+    bool JaGravado(const TAbastecimentoLido& d);
     // The entry being taken in may be stored already (a crash or a failure
     // came after the intake started): its ID found stored with another
     // fueling is then no restart of the numbering.
@@ -323,9 +330,6 @@ private:
         if (Ambiente.Passo)
             Ambiente.Passo(nome);
     }
-    // An error-log line that must not become an error of its own when the
-    // log cannot be written: that is reported by whatever needed the log.
-    void Anota(const QString& mensagem) noexcept;
     std::unique_ptr<TDiario> Diario_;
     std::unique_ptr<TQuarentena> Quarentena_;
     std::optional<TEntradaDiario> SoNaMemoria_;

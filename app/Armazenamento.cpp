@@ -10,9 +10,10 @@
 // concentrator reports no totalizer and sells the same litres hours later.
 #include "Aquisicao.h"
 
+#include "ArquivosLog.h"
 #include "Conexao.h"
 #include "Consulta.h"
-#include "DadosIntake.h"
+#include "AbastecimentoLido.h"
 #include "Erro.h"
 #include "Texto.h"
 
@@ -132,7 +133,7 @@ int SequenciaDoMesmo(const QList<TLinha>& linhas, const TConteudo& c, const TFor
 }
 }  // namespace
 
-bool TAquisicao::JaGravado(const TDadosIntake& d)
+bool TAquisicao::JaGravado(const TAbastecimentoLido& d)
 {
     const TFormatos& f = Ambiente.Formatos;
     if (IntakeIgnora(d, f))
@@ -172,6 +173,33 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
                                     double desconto, double encerranteFinal, qint32 id,
                                     const QString& codigoConcentrador)
 {
+    TAbastecimentoLido a;
+    a.Presente = true;
+    a.Id = id;
+    a.Data = data;
+    a.Hora = hora;
+    a.Fid = codFid;
+    a.Litros = litros;
+    a.Valor = valor;
+    a.PrecoUnit = precoUnit;
+    a.Encerrante = encerranteFinal;
+    a.Desconto = desconto;
+    a.CodigoConcentrador = codigoConcentrador;
+    a.CodBico = codBico;
+    a.Combustivel = combustivel;
+    a.CodProd = codProd;
+    a.Grade = grade;
+    Grava(a);
+    hora = a.Hora;
+}
+
+void TAquisicao::Grava(TAbastecimentoLido& a)
+{
+    QString& hora = a.Hora;
+    const QString& data = a.Data;
+    const QString& codBico = a.CodBico;
+    const qint32 id = a.Id;
+    const double litros = a.Litros, valor = a.Valor, encerranteFinal = a.Encerrante;
     try {
         const TFormatos& f = Ambiente.Formatos;
         QTime t = f.LeHora(hora);
@@ -247,8 +275,8 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
         auto linhaAtividade = [&] {
             if (EntradaAtual_ && ComAtividade_.contains(*EntradaAtual_))
                 return;
-            RegistraLog(data, hora, codBico, litros, valor, precoUnit, QString::number(SequenciaAtual()),
-                        QString::number(id), codigoConcentrador);
+            a.Sequencia = SequenciaAtual();
+            Logs_->RegistraLog(a);
             if (EntradaAtual_)
                 ComAtividade_.insert(*EntradaAtual_);
         };
@@ -260,17 +288,17 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
             insere.ParametroData(QStringLiteral("PData"), dia);
             insere.ParametroTexto(QStringLiteral("PHora"), hora);
             insere.ParametroTexto(QStringLiteral("PCodBico"), codBico);
-            insere.ParametroTexto(QStringLiteral("PCombustivel"), combustivel);
+            insere.ParametroTexto(QStringLiteral("PCombustivel"), a.Combustivel);
             insere.ParametroReal(QStringLiteral("PLitragem"), litros);
             insere.ParametroReal(QStringLiteral("PValor"), valor);
-            insere.ParametroTexto(QStringLiteral("PCodProd"), codProd);
-            insere.ParametroTexto(QStringLiteral("PCodGrade"), grade);
-            if (UsaFid && codFid != FidVazio)
-                insere.ParametroTexto(QStringLiteral("PCodFid"), codFid);
+            insere.ParametroTexto(QStringLiteral("PCodProd"), a.CodProd);
+            insere.ParametroTexto(QStringLiteral("PCodGrade"), a.Grade);
+            if (UsaFid && a.Fid != FidVazio)
+                insere.ParametroTexto(QStringLiteral("PCodFid"), a.Fid);
             else
                 insere.ParametroNulo(QStringLiteral("PCodFid"));
-            insere.ParametroReal(QStringLiteral("PPrecoUnit"), precoUnit);
-            insere.ParametroReal(QStringLiteral("PDesconto"), desconto);
+            insere.ParametroReal(QStringLiteral("PPrecoUnit"), a.PrecoUnit);
+            insere.ParametroReal(QStringLiteral("PDesconto"), a.Desconto);
             insere.ParametroTexto(QStringLiteral("PEmitido"), QStringLiteral("N"));
             insere.ParametroInteiro(QStringLiteral("PId"), id);
             insere.ParametroInteiro(QStringLiteral("PSequencia"), sequencia);

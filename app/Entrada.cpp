@@ -4,7 +4,7 @@
 
 #include "Conexao.h"
 #include "Consulta.h"
-#include "DadosIntake.h"
+#include "AbastecimentoLido.h"
 #include "Dialogos.h"
 #include "Erro.h"
 #include "Registros.h"
@@ -45,10 +45,7 @@ void TAquisicao::MostraFalhaIntake(const QString& mensagem)
     } catch (const EErro& e) {
         // A rollback that fails leaves nothing committed; the operator must
         // still see the cause, not the rollback's own complaint.
-        try {
-            RegistraErro(QStringLiteral("Erro ao desfazer a gravação do abastecimento: ") + e.Mensagem());
-        } catch (const EErro&) {
-        }
+        Anota(QStringLiteral("Erro ao desfazer a gravação do abastecimento: ") + e.Mensagem());
     }
     // A program that is ending (a call given up at a stop request) asks
     // nobody anything: the error log has the cause.
@@ -63,13 +60,14 @@ void TAquisicao::MostraFalhaIntake(const QString& mensagem)
 
 // Returns normally when the record was ignored, the nozzle was unknown, or
 // the fueling was stored; raises the cause otherwise.
-void TAquisicao::Intake(const TDadosIntake& d)
+void TAquisicao::Intake(const TAbastecimentoLido& d)
 {
     const TFormatos& f = Ambiente.Formatos;
     if (IntakeIgnora(d, f))
         return;
 
-    CodigoConcentrador = CodigoDecimal(d.Bico, f);
+    TAbastecimentoLido a = d;
+    a.CodigoConcentrador = CodigoConcentrador = CodigoDecimal(d.Bico, f);
     if (!LocalizaBico(CodigoConcentrador)) {
         RegistraErro(QStringLiteral("O sistema não encontrou nenhum bico relacionado com o concentrador ")
                      + CodigoConcentrador + QStringLiteral(" ID: ") + ZerosEsquerda(QString::number(d.Id), 4)
@@ -78,47 +76,45 @@ void TAquisicao::Intake(const TDadosIntake& d)
         return;
     }
 
-    const QString codBico = Bombas->Campo(QStringLiteral("CodBico")).toString();
+    a.CodBico = Bombas->Campo(QStringLiteral("CodBico")).toString();
     const bool descBico = ParaPosto->Campo(QStringLiteral("ImpreDescBico")).toString() == QStringLiteral("S");
-    const QString combustivel =
+    a.Combustivel =
         Bombas->Campo(descBico ? QStringLiteral("DescricaoBico") : QStringLiteral("DescricaoProduto")).toString();
-    const QString grade =
-        SubstituiTexto(Bombas->Campo(QStringLiteral("Grade")).toString(), QStringLiteral("/"), QString());
-    const QString codProd = Bombas->Campo(QStringLiteral("CodProd")).toString();
-    QString hora = d.Hora;
+    a.Grade = SubstituiTexto(Bombas->Campo(QStringLiteral("Grade")).toString(), QStringLiteral("/"), QString());
+    a.CodProd = Bombas->Campo(QStringLiteral("CodProd")).toString();
+    a.Desconto = 0;
 
     IniciaTransacao(*CnBralvex);
-    GravaAbastecimento(hora, d.Data, codBico, combustivel, codProd, grade, d.Fid, d.Litros, d.Valor, d.PrecoUnit, 0,
-                       d.Encerrante, d.Id, CodigoConcentrador);
+    Grava(a);
     Passo("gravado");
     ConfirmaTransacao(*CnBralvex);
-    UltimoGravado_ = QStringLiteral("ID %1 às %2").arg(d.Id).arg(hora);
+    UltimoGravado_ = QStringLiteral("ID %1 às %2").arg(a.Id).arg(a.Hora);
     // A toolbar click that waited for this fueling runs now, after the commit.
     QCoreApplication::processEvents();
 }
 
 void TAquisicao::ProcessaAbastecimento(const TAbastecimento& registro)
 {
-    const TAbastecimento r = registro;
-    if (!r.Presente())
-        return;
-    try {
-        Intake(DadosIntake(r));
-    } catch (const std::exception& e) {
-        const QString mensagem = Mensagem(e);
-        MostraFalhaIntake(mensagem);
-        throw EErro(QStringLiteral("Erro ao tentar gravar o abastecimento ") + mensagem);
-    }
+    Processa(registro);
 }
 
 void TAquisicao::ProcessaAbastecimentoFid(const TAbastecimentoFid& registro)
 {
-    const TAbastecimentoFid r = registro;
-    if (!r.Presente())
+    Processa(registro);
+}
+
+void TAquisicao::Processa(const TAbastecimentoLido& a)
+{
+    if (!a.Presente)
         return;
     try {
-        Intake(DadosIntake(r));
+        Intake(a);
     } catch (const std::exception& e) {
-        MostraFalhaIntake(Mensagem(e));
+        const QString mensagem = Mensagem(e);
+        MostraFalhaIntake(mensagem);
+        // A tagged fueling's failure ends with the dialog; a normal one's
+        // leaves the tick too, as it always has.
+        if (a.Forma == TAbastecimentoLido::TForma::Normal)
+            throw EErro(QStringLiteral("Erro ao tentar gravar o abastecimento ") + mensagem);
     }
 }

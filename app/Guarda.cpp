@@ -12,7 +12,7 @@
 #include "Concentrador.h"
 #include "Conexao.h"
 #include "Consulta.h"
-#include "DadosIntake.h"
+#include "AbastecimentoLido.h"
 #include "Dialogos.h"
 #include "Erro.h"
 #include "Lacuna.h"
@@ -78,9 +78,21 @@ TEntradaDiario EntradaLida(const TEntradaDiario& original, const TAbastecimento&
 {
     TEntradaDiario e = original;
     e.Tipo = TEntradaDiario::TTipo::Normal;
-    e.Registro = QByteArray(reinterpret_cast<const char*>(r.Bytes()), TAbastecimento::Tamanho);
+    e.Abastecimento = r;
     e.Relido = true;
     return e;
+}
+
+// The fueling the concentrator hands over next, in the record form the
+// program reads; none when nothing is waiting.
+template <class R>
+std::optional<TAbastecimentoLido> Entregue(TConcentrador& c, void (TConcentrador::*le)(R&))
+{
+    R r{};
+    (c.*le)(r);
+    if (!r.Presente())
+        return std::nullopt;
+    return TAbastecimentoLido(r);
 }
 }  // namespace
 
@@ -155,31 +167,22 @@ quint64 TAquisicao::RegistraNoDiario(const TEntradaDiario& e)
         AVerificar_.insert(Diario_->RegistraId(LacunaPendente_.first(), -1));
         LacunaPendente_.removeFirst();
     }
-    return e.Tipo == TEntradaDiario::TTipo::Fid ? Diario_->Registra(e.ComFid()) : Diario_->Registra(e.Normal());
+    return Diario_->Registra(e.Abastecimento);
 }
 
 void TAquisicao::ColheAbastecimento()
 {
     if (!Concentrador)
         throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+    const std::optional<TAbastecimentoLido> entregue =
+        UsaFid ? Entregue(*Concentrador, &TConcentrador::GetLeAbastecimentoFID)
+               : Entregue(*Concentrador, &TConcentrador::GetLeAbastecimento);
+    if (!entregue)
+        return;
     TEntradaDiario e;
-    if (UsaFid) {
-        TAbastecimentoFid r{};
-        Concentrador->GetLeAbastecimentoFID(r);
-        if (!r.Presente())
-            return;
-        e.Tipo = TEntradaDiario::TTipo::Fid;
-        e.Registro = QByteArray(reinterpret_cast<const char*>(r.Bytes()), TAbastecimentoFid::Tamanho);
-        e.Id = r.Id;
-    } else {
-        TAbastecimento r{};
-        Concentrador->GetLeAbastecimento(r);
-        if (!r.Presente())
-            return;
-        e.Tipo = TEntradaDiario::TTipo::Normal;
-        e.Registro = QByteArray(reinterpret_cast<const char*>(r.Bytes()), TAbastecimento::Tamanho);
-        e.Id = r.Id;
-    }
+    e.Tipo = UsaFid ? TEntradaDiario::TTipo::Fid : TEntradaDiario::TTipo::Normal;
+    e.Abastecimento = *entregue;
+    e.Id = entregue->Id;
     Passo("entregue");
 
     // Whatever became of 9999 (stored, dropped, quarantined), the numbering
@@ -262,7 +265,7 @@ void TAquisicao::AtendeRetido()
 TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
 {
     TEntradaDiario e = entrada;
-    TDadosIntake d;
+    TAbastecimentoLido d;
     if (e.Tipo == TEntradaDiario::TTipo::SoId) {
         TAbastecimento r{};
         try {
@@ -307,12 +310,12 @@ TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
                                  "ser recuperada e ele será gravado sem ela")
                       .arg(e.Id));
         e = EntradaLida(e, r);
-        d = DadosIntake(r);
+        d = e.Abastecimento;
         // Read back because something went wrong around it: it may have
         // been stored already.
         AVerificar_.insert(e.Numero);
     } else {
-        d = e.Tipo == TEntradaDiario::TTipo::Fid ? DadosIntake(e.ComFid()) : DadosIntake(e.Normal());
+        d = e.Abastecimento;
     }
 
     EntradaAtual_ = e.Numero;
@@ -352,7 +355,8 @@ TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
     return TDesfecho::Concluido;
 }
 
-TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TDadosIntake* d, const std::exception& x)
+TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TAbastecimentoLido* d,
+                                             const std::exception& x)
 {
     const QString mensagem = Mensagem(x);
     const TCausa causa = Classifica(x);

@@ -37,7 +37,9 @@ public:
     // The version text the start-up sets and the title shows.
     const QString& Versao() const { return Versao_; }
 
-    // The operations of the acquisition core that callers of the window use.
+    // The core's entry points, passed through: main.cpp logs a stop request
+    // with RegistraErro, and whoever drives the whole window (its tests and
+    // measurements) runs a tick or a fueling through it.
     void LeConcentradorTimer() { Aquisicao_->LeConcentradorTimer(); }
     void ProcessaAbastecimento(const TAbastecimento& registro) { Aquisicao_->ProcessaAbastecimento(registro); }
     void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,

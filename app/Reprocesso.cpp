@@ -10,7 +10,7 @@
 
 #include "Conexao.h"
 #include "Consulta.h"
-#include "DadosIntake.h"
+#include "AbastecimentoLido.h"
 #include "Erro.h"
 #include "Quarentena.h"
 #include "Transacao.h"
@@ -51,7 +51,7 @@ QString TAquisicao::ReprocessaEntrada(const TEntradaDiario& e, bool& jaGravado)
     jaGravado = false;
     if (e.Tipo == TEntradaDiario::TTipo::SoId)
         return QStringLiteral("só o ID do abastecimento foi guardado: capture-o pelo ID (\"Capturar Abast.\")");
-    const TDadosIntake d = e.Tipo == TEntradaDiario::TTipo::Fid ? DadosIntake(e.ComFid()) : DadosIntake(e.Normal());
+    const TAbastecimentoLido& d = e.Abastecimento;
     // A record taken with its tag is stored with it, whatever the program's
     // switch says today.
     const bool usaFid = UsaFid;

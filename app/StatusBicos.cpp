@@ -240,9 +240,6 @@ void TAquisicao::NotaRespostaConcentrador(bool respondeu, const QDateTime& pedid
         return;
     SilencioDeclarado_ = !respondeu;
     AtualizaSaude();
-    try {
-        RegistraErro(linha);
-    } catch (const EErro&) {
-        // A log that cannot be written must not cost the status pass.
-    }
+    // A log that cannot be written must not cost the status pass.
+    Anota(linha);
 }
