@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTimer>
 
 TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
@@ -29,12 +30,11 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
             return std::make_unique<TTorvadanix>(formatos, biblioteca);
         };
     }
-    if (!Ambiente.MostraErroAplicacao) {
-        TDialogos* dialogos = Ambiente.Dialogos;
-        Ambiente.MostraErroAplicacao = [dialogos](const QString& mensagem) {
-            if (dialogos)
-                dialogos->Erro(mensagem);
-        };
+    if (Ambiente.Face) {
+        Face_ = Ambiente.Face;
+    } else {
+        FacePropria_ = std::make_unique<TFaceDialogos>(Ambiente.Dialogos, Ambiente.MostraErroAplicacao);
+        Face_ = FacePropria_.get();
     }
 
     CnBralvex = new TConexao(this);
@@ -68,6 +68,8 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
         Ambiente.PastaLogs = Ambiente.PastaDados;
     Logs_ = std::make_unique<TArquivosLog>(Ambiente.PastaLogs, Ambiente.Formatos, *Ambiente.Relogio);
     Logs_->DefineCopiaErro(Ambiente.CopiaErro);
+    connect(Logs_.get(), &TArquivosLog::LinhaRegistrada, this,
+            [this](const QString& linha) { Face_->LinhaAtividade(linha); });
     switch (TravaDados_.Obtem(Ambiente.PastaDados)) {
     case TTravaDados::TResultado::Obtida:
         break;
@@ -118,7 +120,7 @@ void TAquisicao::Inicia()
             Saida_ = TSaida::SemConcentrador;
             MotivoFalhaInicio_ = QString(aviso).remove(QChar('\r'));
             if (!Ambiente.SemOperador)
-                Ambiente.Dialogos->Informa(aviso);
+                Mostra(TTipoDialogo::Informacao, QString(), aviso);
             // Whoever finds the program gone later reads why in the error log.
             Anota(QString(aviso).remove(QChar('\r'))
                   + QStringLiteral(" (UsaConcentrador = '%1' na tabela ParaPosto; precisa ser 'S')").arg(usa));
@@ -210,7 +212,7 @@ void TAquisicao::TrataErroInicio(const QString& mensagem)
         Saida_ = TSaida::FalhaInicio;
     MotivoFalhaInicio_ = mensagem;
     if (!Ambiente.SemOperador)
-        Ambiente.Dialogos->Erro(mensagem);
+        Mostra(TTipoDialogo::Erro, QString(), mensagem);
     emit FechamentoSolicitado();
     // The operator has seen the message already; a log folder that cannot
     // be written must not hide it behind a second box.
@@ -334,8 +336,8 @@ void TAquisicao::AbreBanco()
                     FimSolicitado_ = true;
                     return;
                 }
-                const bool tenta = Ambiente.Dialogos->PerguntaInformando(
-                    QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?"));
+                const std::optional<bool> tenta =
+                    Pergunta(QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?"));
                 // A stop that came while the question was on screen closed it
                 // unanswered: the program ends as asked, without the start-up
                 // error that a "No" from the operator leads to.
@@ -343,7 +345,7 @@ void TAquisicao::AbreBanco()
                     FimSolicitado_ = true;
                     return;
                 }
-                if (!tenta)
+                if (!tenta.value_or(false))
                     break;
             }
         }
@@ -351,10 +353,8 @@ void TAquisicao::AbreBanco()
         // With nobody at a screen the start-up's error, logged next, says the same.
         if ((Saida_ == TSaida::Configuracao && Ambiente.SemOperador) || Saida_ == TSaida::SenhaDeExemplo)
             return;
-        Ambiente.Dialogos->Mostra(
-            TTipoDialogo::Informacao, QStringLiteral("Informação"),
-            QStringLiteral("Impossível conectar ao banco de dados pelo seguinte motivo: \r") + e.Mensagem(),
-            TBotoesDialogo::Ok);
+        Mostra(TTipoDialogo::Informacao, QStringLiteral("Informação"),
+               QStringLiteral("Impossível conectar ao banco de dados pelo seguinte motivo: \r") + e.Mensagem());
     }
 }
 
@@ -375,7 +375,52 @@ void TAquisicao::DefineTextoStatus(const QString& texto)
     if (texto == TextoStatus_)
         return;
     TextoStatus_ = texto;
-    emit TextoStatusMudou(TextoStatus_);
+    InformaEstado();
+}
+
+void TAquisicao::InformaEstado()
+{
+    Face_->Estado({TextoStatus_, TextoSaude_, TextoSituacao_});
+}
+
+void TAquisicao::Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto, bool trazJanela)
+{
+    TMensagem m;
+    m.DialogoTipo = tipo;
+    m.Titulo = titulo;
+    m.Texto = texto;
+    m.TrazJanela = trazJanela;
+    Face_->Mensagem(m);
+}
+
+std::optional<bool> TAquisicao::Pergunta(const QString& texto)
+{
+    // The answer may come during the call (the service's, a modal box) or
+    // later (a face that waits for the operator): events run meanwhile, and
+    // a stop request ends the wait unanswered.
+    struct TEspera {
+        std::optional<bool> Resposta;
+        QEventLoop* Laco = nullptr;
+    };
+    auto espera = std::make_shared<TEspera>();
+    Face_->Pergunta(texto, [espera](bool sim) {
+        espera->Resposta = sim;
+        if (espera->Laco)
+            espera->Laco->quit();
+    });
+    if (!espera->Resposta && !Interrompido()) {
+        QEventLoop laco;
+        QTimer confere;
+        connect(&confere, &QTimer::timeout, &laco, [this, &laco] {
+            if (Interrompido())
+                laco.quit();
+        });
+        confere.start(100);
+        espera->Laco = &laco;
+        laco.exec();
+        espera->Laco = nullptr;
+    }
+    return espera->Resposta;
 }
 
 void TAquisicao::SuspendePolling(bool suspende)

@@ -3,10 +3,12 @@
 // window in it. It owns the database connection, the acquisition datasets,
 // the polling timer, the concentrator driver and the fuelings waiting to be
 // read again, and it runs the station's start-up and shutdown. The operator's
-// window is one way to run it; whatever a window would show is announced
-// through the signals below, and every question goes through the dialog
-// service, so the same core can run where nobody is at any screen.
+// window is one way to run it; whatever a face would show, and every
+// question, goes through the face (Face.h), so the same core can run where
+// nobody is at any screen. The signals below are the start-up's and the
+// stop's, for whoever runs them.
 #include "Diario.h"
+#include "Face.h"
 #include "Quarentena.h"
 #include "Formatos.h"
 #include "Parametros.h"
@@ -40,7 +42,10 @@ struct TAbastecimentoLido;
 struct TAmbiente {
     TFormatos Formatos;
     const TRelogio* Relogio = nullptr;
-    TDialogos* Dialogos = nullptr;
+    TDialogos* Dialogos = nullptr;  // the operator forms'; the core's own face shows through it too
+    // How the core speaks to whoever runs it; empty: a face over Dialogos
+    // and MostraErroAplicacao.
+    TFace* Face = nullptr;
     QString PastaPrograma;  // the program's own settings file; by default its files too
     // Where the journal, the quarantine and the logs go, and where the logs
     // alone go; empty: the program's folder, and the data folder.
@@ -55,8 +60,8 @@ struct TAmbiente {
     // maker's library.
     std::function<std::unique_ptr<TConcentrador>()> CriaConcentrador;
     // The application-level error box (stop icon, program title, full stop
-    // added), for the error that leaves a tick. Without a window to own that
-    // box, the dialog service's error box.
+    // added), for the error that leaves a tick or an operator form. Without
+    // a window to own that box, the dialog service's error box.
     std::function<void(const QString&)> MostraErroAplicacao;
     // Called between the steps of keeping a handed-over fueling ("entregue",
     // "diario", "gravado", "confirmado", "concluido"), so that a test can stop
@@ -232,10 +237,6 @@ public:
     static constexpr qint64 PrazoRecusa = 300;  // seconds
 
 signals:
-    // The status-bar text changed (the searching animation).
-    void TextoStatusMudou(const QString& texto);
-    // The operator must see the main window now: an error dialog follows.
-    void JanelaSolicitada();
     // A failed start-up: the window closes once the event loop runs again.
     void FechamentoSolicitado();
     // The start-up could not reach the database and waits to try again;
@@ -244,10 +245,6 @@ signals:
     // A database call is waiting for its server (about every 50 ms): whoever
     // runs the core is in a bounded wait that a stop request ends.
     void AguardandoServidor();
-    // TextoSaude() changed.
-    void SaudeMudou(const QString& texto);
-    // TextoSituacao() changed.
-    void SituacaoMudou(const QString& texto);
 
 private:
     void IniciaConcentrador();
@@ -258,7 +255,13 @@ private:
     // Marks how the start-up failed and raises the message.
     [[noreturn]] void FalhaInicio(TSaida saida, const QString& mensagem);
     bool Interrompido() const { return Ambiente.FimPedido && Ambiente.FimPedido(); }
-    void MostraJanela() { emit JanelaSolicitada(); }
+    // Through the face: a message box, the state, a question (unanswered
+    // when a stop request ended the wait for it).
+    void Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto, bool trazJanela = false);
+    void InformaEstado();
+    std::optional<bool> Pergunta(const QString& texto);
+    TFace* Face_ = nullptr;
+    std::unique_ptr<TFaceDialogos> FacePropria_;
 
     TAmbiente Ambiente;
     std::unique_ptr<TArquivosLog> Logs_;

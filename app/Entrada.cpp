@@ -5,7 +5,6 @@
 #include "Conexao.h"
 #include "Consulta.h"
 #include "AbastecimentoLido.h"
-#include "Dialogos.h"
 #include "Erro.h"
 #include "Registros.h"
 #include "Texto.h"
@@ -51,11 +50,11 @@ void TAquisicao::MostraFalhaIntake(const QString& mensagem)
     // nobody anything: the error log has the cause.
     if (Encerrando_)
         return;
-    MostraJanela();
     const QChar cr(13);
-    Ambiente.Dialogos->Erro(QStringLiteral("Ocorreu um erro ao realizar a leitura do abastecimento:") + cr + mensagem
-                            + cr
-                            + QStringLiteral("Feche o sistema de conexão com o concentrador e o reinicie novamente!"));
+    Mostra(TTipoDialogo::Erro, QString(),
+           QStringLiteral("Ocorreu um erro ao realizar a leitura do abastecimento:") + cr + mensagem + cr
+               + QStringLiteral("Feche o sistema de conexão com o concentrador e o reinicie novamente!"),
+           true);
 }
 
 // Returns normally when the record was ignored, the nozzle was unknown, or

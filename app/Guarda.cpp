@@ -13,7 +13,6 @@
 #include "Conexao.h"
 #include "Consulta.h"
 #include "AbastecimentoLido.h"
-#include "Dialogos.h"
 #include "Erro.h"
 #include "Lacuna.h"
 #include "Pendentes.h"

@@ -20,7 +20,10 @@ class QAction;
 struct TContextoForm;
 class TLogs;
 
-class TMenuPrin : public QMainWindow {
+// The window is the core's face where an operator sits: it shows the
+// activity lines, the state and the messages, and asks the operator the
+// core's questions with a modal box (answered before the call returns).
+class TMenuPrin : public QMainWindow, public TFace {
     Q_OBJECT
 public:
     explicit TMenuPrin(TAmbiente ambiente, QWidget* pai = nullptr);
@@ -48,6 +51,12 @@ public:
         Aquisicao_->RegistraLog(data, hora, codBico, litros, valor, precoUnit, sequencia, id, codigoConcentrador);
     }
     void RegistraErro(const QString& mensagem) { Aquisicao_->RegistraErro(mensagem); }
+
+    // What the core reports.
+    void LinhaAtividade(const QString& linha) override;
+    void Estado(const TEstado& estado) override;
+    void Mensagem(const TMensagem& mensagem) override;
+    void Pergunta(const QString& texto, std::function<void(bool)> responde) override;
 
     static const QString TituloInicial;
     static const QString TituloPrincipal;
@@ -79,6 +88,8 @@ private:
     TAquisicao* Aquisicao_ = nullptr;  // a child of the window
     std::unique_ptr<TLogs> Logs_;
     QString Versao_;
+    std::function<void(const QString&)> MostraSaude_;
+    QString SaudeMostrada_;
 
     QPlainTextEdit* CabecalhoLog = nullptr;
     TPainelLog* VisualizaLog = nullptr;

@@ -125,7 +125,10 @@ void TAquisicao::LeConcentradorTimer()
     if (falhou) {
         CaixaErroAberta_ = true;
         try {
-            Ambiente.MostraErroAplicacao(erro);
+            TMensagem m;
+            m.Tipo = TMensagem::TTipo::Aplicacao;
+            m.Texto = erro;
+            Face_->Mensagem(m);
         } catch (...) {
             CaixaErroAberta_ = false;
             return;

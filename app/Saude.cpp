@@ -68,12 +68,9 @@ void TAquisicao::AtualizaSaude()
         if (!UltimoGravado_.isEmpty())
             situacao += QStringLiteral("; último: ") + UltimoGravado_;
     }
-    if (texto != TextoSaude_) {
-        TextoSaude_ = texto;
-        emit SaudeMudou(TextoSaude_);
-    }
-    if (situacao != TextoSituacao_) {
-        TextoSituacao_ = situacao;
-        emit SituacaoMudou(TextoSituacao_);
-    }
+    if (texto == TextoSaude_ && situacao == TextoSituacao_)
+        return;
+    TextoSaude_ = texto;
+    TextoSituacao_ = situacao;
+    InformaEstado();
 }

@@ -128,6 +128,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     ambiente.Formatos = TFormatos::DoSistema();
     ambiente.Relogio = &relogio;
     ambiente.Dialogos = &dialogos;
+    ambiente.Face = &dialogos;
     ambiente.PastaPrograma = QCoreApplication::applicationDirPath();
     ambiente.PastaDados = opcoes.PastaDados;
     ambiente.PastaLogs = opcoes.PastaLogs;
@@ -236,7 +237,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     };
     QObject::connect(&statusAdiado, &QTimer::timeout, &aquisicao, [&] { enviaStatus(statusPendente); });
     aquisicao.AtualizaSaude();
-    QObject::connect(&aquisicao, &TAquisicao::SituacaoMudou, &aquisicao, enviaStatus);
+    dialogos.DefineSituacao(enviaStatus);
     // A tick waiting for a server that does not answer runs no timer: a
     // status held back meanwhile goes out from the wait itself.
     QObject::connect(&aquisicao, &TAquisicao::AguardandoServidor, &aquisicao, [&] {

@@ -119,9 +119,9 @@ TEST_F(Armazenamento, OMesmoAbastecimentoLidoDuasVezesERecusadoEDesfeito)
     Aquisicao->ProcessaAbastecimento(r);
 
     // The operator must see the main window before the error dialog opens.
-    int pedidosDeJanela = 0;
+    Face.Limpa();
+    const int& pedidosDeJanela = Face.Janelas;
     QList<int> pedidosAntesDoDialogo;
-    QObject::connect(Aquisicao.get(), &TAquisicao::JanelaSolicitada, [&] { ++pedidosDeJanela; });
     Dialogos.AoMostrar = [&](const TDialogoMostrado&) { pedidosAntesDoDialogo << pedidosDeJanela; };
     QString levantado;
     try {

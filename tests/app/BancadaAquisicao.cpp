@@ -41,11 +41,7 @@ void TesteAquisicao::Reinicia()
 void TesteAquisicao::CriaAquisicao()
 {
     TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Pasta.path(), Pasta.path());
-    a.MostraErroAplicacao = [this](const QString& m) {
-        CaixasErro << m;
-        if (AoMostrarCaixa)
-            AoMostrarCaixa();
-    };
+    a.Face = &Face;
     a.Passo = [this](const char* passo) {
         if (AoPasso)
             AoPasso(passo);
