@@ -49,25 +49,14 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
     LeConcentrador->setInterval(Ambiente.IntervaloPolling);
     connect(LeConcentrador, &QTimer::timeout, this, &TAquisicao::LeConcentradorTimer);
 
-    ParaPosto = new TConsulta(this);
-    ParaPosto->setObjectName(QStringLiteral("ParaPosto"));
-    ParaPosto->DefineSql({QStringLiteral("Select SequenciaAbast, AcertaDataConc, PortaConc, ImpreDescBico, "
-                                         "UsaConcentrador, CorrigeLitragem, visualizastatusbomba"),
-                          QStringLiteral("From ParaPosto")});
-    SequenciaAbast = new TConsulta(this);
-    SequenciaAbast->setObjectName(QStringLiteral("SequenciaAbast"));
-    SequenciaAbast->DefineSql({QStringLiteral("Select SequenciaAbast From ParaPosto")});
-    Bombas = new TConsulta(this);
-    Bombas->setObjectName(QStringLiteral("Bombas"));
-    MvAbast = new TConsulta(this);
-    MvAbast->setObjectName(QStringLiteral("MvAbast"));
-
     if (Ambiente.PastaDados.isEmpty())
         Ambiente.PastaDados = Ambiente.PastaPrograma;
     if (Ambiente.PastaLogs.isEmpty())
         Ambiente.PastaLogs = Ambiente.PastaDados;
     Logs_ = std::make_unique<TArquivosLog>(Ambiente.PastaLogs, Ambiente.Formatos, *Ambiente.Relogio);
     Logs_->DefineCopiaErro(Ambiente.CopiaErro);
+    Armazenamento_ = new TArmazenamento(
+        CnBralvex, Ambiente.Formatos, *Logs_, [this](const char* passo) { Passo(passo); }, this);
     connect(Logs_.get(), &TArquivosLog::LinhaRegistrada, this,
             [this](const QString& linha) { Face_->LinhaAtividade(linha); });
     switch (TravaDados_.Obtem(Ambiente.PastaDados)) {
@@ -108,12 +97,8 @@ void TAquisicao::Inicia()
             TrataErroInicio(UltimoErroBanco_);
             return;
         }
-        LigaDataSets(this, CnBralvex);
-        ParaPosto->Abre();
-        SequenciaAbast->Abre();
-        if (ParaPosto->Vazio())
-            throw EErro(QStringLiteral("A tabela ParaPosto não tem a linha de parâmetros do posto."));
-        const QString usa = ParaPosto->Campo(QStringLiteral("UsaConcentrador")).toString();
+        AbreParametros();
+        const QString usa = Armazenamento_->Parametro(QStringLiteral("UsaConcentrador")).toString();
         if (usa != QStringLiteral("S")) {
             const QString aviso = QStringLiteral(
                 "O sistema não foi configurado para usar concentrador. \rO aplicativo Zentroq será finalizado.");
@@ -143,7 +128,7 @@ int TAquisicao::PortaConcentrador()
 {
     // Only the fourth character of the port's name counts: COM1 and COM10
     // both open port 1.
-    const QString porta = ParaPosto->Campo(QStringLiteral("PortaConc")).toString();
+    const QString porta = Armazenamento_->Parametro(QStringLiteral("PortaConc")).toString();
     const QChar digito = porta.size() >= 4 ? porta.at(3) : QChar();
     if (!(digito >= QChar('0') && digito <= QChar('9')))
         FalhaInicio(TSaida::PortaSerial,
@@ -180,10 +165,10 @@ void TAquisicao::IniciaConcentrador()
     if (!Concentrador->InicializaSerial(static_cast<quint8>(porta)))
         FalhaInicio(TSaida::PortaSerial,
                     QStringLiteral("Erro ao tentar a conexão com a porta serial!! (PortaConc = '%1': porta %2)")
-                        .arg(ParaPosto->Campo(QStringLiteral("PortaConc")).toString())
+                        .arg(Armazenamento_->Parametro(QStringLiteral("PortaConc")).toString())
                         .arg(porta));
 
-    if (ParaPosto->Campo(QStringLiteral("AcertaDataConc")).toString() == QStringLiteral("S"))
+    if (Armazenamento_->Parametro(QStringLiteral("AcertaDataConc")).toString() == QStringLiteral("S"))
         Concentrador->AcertaDataHora();
 
     LeConcentrador->start();
@@ -363,6 +348,60 @@ void TAquisicao::RegistraLog(const QString& data, const QString& hora, const QSt
                              const QString& codigoConcentrador)
 {
     Logs_->RegistraLog(data, hora, codBico, litros, valor, precoUnit, sequencia, id, codigoConcentrador);
+}
+
+void TAquisicao::AbreParametros()
+{
+    if (!Armazenamento_->AbreParametros())
+        throw EErro(QStringLiteral("A tabela ParaPosto não tem a linha de parâmetros do posto."));
+}
+
+void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QString& codBico,
+                                    const QString& combustivel, const QString& codProd, const QString& grade,
+                                    const QString& codFid, double litros, double valor, double precoUnit,
+                                    double desconto, double encerranteFinal, qint32 id,
+                                    const QString& codigoConcentrador)
+{
+    TAbastecimentoLido a;
+    a.Presente = true;
+    a.Id = id;
+    a.Data = data;
+    a.Hora = hora;
+    a.Fid = codFid;
+    a.Litros = litros;
+    a.Valor = valor;
+    a.PrecoUnit = precoUnit;
+    a.Encerrante = encerranteFinal;
+    a.Desconto = desconto;
+    a.CodigoConcentrador = codigoConcentrador;
+    a.CodBico = codBico;
+    a.Combustivel = combustivel;
+    a.CodProd = codProd;
+    a.Grade = grade;
+    TArmazenamento::TTentativa tentativa;
+    tentativa.ComFid = UsaFid;
+    Armazenamento_->Grava(a, tentativa);
+    hora = a.Hora;
+}
+
+bool TAquisicao::LocalizaBico(const QString& codConcentrador)
+{
+    return Armazenamento_->LocalizaBico(codConcentrador);
+}
+
+bool TAquisicao::ExisteIdSequencia(qint32 id)
+{
+    return Armazenamento_->ExisteIdSequencia(id);
+}
+
+int TAquisicao::SequenciaAtual()
+{
+    return Armazenamento_->SequenciaAtual();
+}
+
+void TAquisicao::IncrementaSequencia()
+{
+    Armazenamento_->IncrementaSequencia();
 }
 
 void TAquisicao::RegistraErro(const QString& mensagem)

@@ -7,6 +7,7 @@
 // question, goes through the face (Face.h), so the same core can run where
 // nobody is at any screen. The signals below are the start-up's and the
 // stop's, for whoever runs them.
+#include "Armazenamento.h"
 #include "Diario.h"
 #include "Face.h"
 #include "Quarentena.h"
@@ -144,15 +145,12 @@ public:
     TConexao* CnBralvex = nullptr;
     TParametros DbBralvex;
     QTimer* LeConcentrador = nullptr;
-    TConsulta* ParaPosto = nullptr;
-    TConsulta* SequenciaAbast = nullptr;
-    TConsulta* Bombas = nullptr;
-    TConsulta* MvAbast = nullptr;
     // The one concentrator driver, owned; empty until start-up creates it.
     std::unique_ptr<TConcentrador> Concentrador;
     bool UsaFid = false;
-    bool RecarregaParaPosto = false;
-    QString CodigoConcentrador;
+    // The settings row and the sequence's reader, opened (again) on the
+    // connection; raises EErro when the table has no row.
+    void AbreParametros();
 
     // ---- Fueling acquisition: polling, intake, storage, status publishing ----
     // One polling tick (the timer's slot); never lets an exception out.
@@ -160,6 +158,7 @@ public:
     void AnimaStatus();
     void ProcessaAbastecimento(const TAbastecimento& registro);
     void ProcessaAbastecimentoFid(const TAbastecimentoFid& registro);
+    // The storage's operations (Armazenamento.h).
     bool LocalizaBico(const QString& codConcentrador);
     // Hora comes back as the time that was stored. Must run inside the
     // intake's transaction.
@@ -168,8 +167,6 @@ public:
                             double valor, double precoUnit, double desconto, double encerranteFinal, qint32 id,
                             const QString& codigoConcentrador);
     bool ExisteIdSequencia(qint32 id);
-    // GravaAbastecimento's work, on the fueling as the intake carries it.
-    void Grava(TAbastecimentoLido& a);
     int SequenciaAtual();
     void IncrementaSequencia();
     void PublicaStatusBicos();
@@ -223,13 +220,7 @@ public:
     // it is. `parar` is asked before each fueling. EErro when the quarantine
     // cannot be read or rewritten.
     TReprocesso ReprocessaQuarentena(const std::function<bool()>& parar = {});
-    // How far past the concentrator's time a fueling can have been stored:
-    // the free-second search moves it on one second per row the same nozzle
-    // already has at that date and time. A nozzle serves one sale at a time
-    // and a busy one serves a few hundred a day, so even a concentrator whose
-    // clock stood still all day leaves fewer rows than this in a row; a sale
-    // with the same figures ten minutes or more apart is another sale.
-    static constexpr int MaiorDeslocamentoHora = 600;  // seconds
+    static constexpr int MaiorDeslocamentoHora = TArmazenamento::MaiorDeslocamentoHora;
     // How long the database may keep refusing a fueling before it goes to
     // the quarantine: a trigger of the station's programs may refuse while a
     // shift is being closed, which takes a minute or two. Meanwhile it is
@@ -279,9 +270,7 @@ private:
     QString MotivoFalhaInicio_;
     QString TextoStatus_;
 
-    // Both intake entry points share every step; only the tag and the end of
-    // the error path differ.
-    void Intake(const TAbastecimentoLido& d);
+    TArmazenamento* Armazenamento_ = nullptr;
     // Both record forms from outside the journal (a captured fueling).
     void Processa(const TAbastecimentoLido& a);
     // The intake's error path up to the dialog, and whether the
@@ -308,14 +297,6 @@ private:
     TDesfecho TomaEntrada(const TEntradaDiario& entrada);
     TDesfecho TrataFalha(const TEntradaDiario& entrada, const TAbastecimentoLido* dados, const std::exception& erro);
     void ConcluiEntrada(const TEntradaDiario& entrada);
-    // True when the fueling is stored already: the same fueling (see
-    // Armazenamento.cpp), or a row of a recent sequence with its ID, date and
-    // time that another program changed since.
-    bool JaGravado(const TAbastecimentoLido& d);
-    // The entry being taken in may be stored already (a crash or a failure
-    // came after the intake started): its ID found stored with another
-    // fueling is then no restart of the numbering.
-    bool EmConferencia() const { return EntradaAtual_ && AVerificar_.contains(*EntradaAtual_); }
     void PoeEmQuarentena(const TEntradaDiario& entrada, const QString& motivo);
     // The name of a storage failure's cause, as the quarantine writes it.
     static QString NomeCausa(const std::exception& erro);
@@ -327,7 +308,6 @@ private:
     // Journals a handed-over fueling, the IDs a gap check left pending first.
     quint64 RegistraNoDiario(const TEntradaDiario& e);
     qint32 UltimoEntregue() const;
-    qint32 UltimoIdGravado();
     void Passo(const char* nome) const
     {
         if (Ambiente.Passo)
@@ -350,13 +330,7 @@ private:
     // The passing cause the operator and the error log were told of; empty
     // while fuelings are stored.
     QString CausaRetencao_;
-    // While a fueling is tried again under a cause already told, the storage
-    // writes no error line of its own; and each fueling gets one activity
-    // line, however often it is tried.
-    bool Retentativa_ = false;
-    // A fueling out of the quarantine is being stored, not one just handed over.
-    bool Reprocessando_ = false;
-    std::optional<quint64> EntradaAtual_;
+    // Each fueling gets one activity line, however often it is tried.
     QSet<quint64> ComAtividade_;
     bool VerificaLacuna_ = true;
     // IDs a gap check found missing that the journal has not taken yet.
@@ -371,7 +345,6 @@ private:
     // Entries handed over right after ID 9999: an ID found stored under the
     // current sequence is then the wrap, not a numbering that started again.
     QSet<quint64> AposVirada_;
-    bool SegueVirada_ = false;
     // The status pass's last failure, so that one that keeps failing the
     // same way is told once.
     QString FalhaStatus_;
@@ -396,7 +369,6 @@ private:
     QDateTime SemRespostaDesde_;  // invalid while the server answers
     QString TextoSaude_;
     QString TextoSituacao_;
-    QString UltimoGravado_;   // "ID n às hh:mm:ss" of the last fueling stored
     QDateTime PerdidaDesde_;  // when the connection was found lost
     QString MotivoPerda_;     // why the last reconnection failed
     bool Encerrando_ = false;

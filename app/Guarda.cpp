@@ -317,32 +317,35 @@ TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
         d = e.Abastecimento;
     }
 
-    EntradaAtual_ = e.Numero;
-    Retentativa_ = !CausaRetencao_.isEmpty() || Recusas_.contains(e.Numero);
-    SegueVirada_ = AposVirada_.contains(e.Numero);
-    struct TFim {
-        TAquisicao& A;
-        ~TFim()
-        {
-            A.EntradaAtual_.reset();
-            A.Retentativa_ = false;
-            A.SegueVirada_ = false;
-        }
-    } fim{*this};
+    // While a fueling is tried again under a cause already told, the storage
+    // writes no error line of its own.
+    TArmazenamento::TTentativa tentativa;
+    tentativa.ComFid = UsaFid;
+    tentativa.Retentativa = !CausaRetencao_.isEmpty() || Recusas_.contains(e.Numero);
+    tentativa.SegueVirada = AposVirada_.contains(e.Numero);
+    tentativa.ComAtividade = ComAtividade_.contains(e.Numero);
+    // The entry may be stored already (a crash or a failure came after the
+    // intake started): its ID found stored with another fueling is then no
+    // restart of the numbering.
+    tentativa.EmConferencia = AVerificar_.contains(e.Numero);
 
     try {
         if (!IntakeIgnora(d, Ambiente.Formatos))
             ConfereLegivel(d, Ambiente.Formatos);
-        if (AVerificar_.contains(e.Numero) && JaGravado(d)) {
+        if (AVerificar_.contains(e.Numero) && Armazenamento_->JaGravado(d)) {
             Anota(QStringLiteral("Abastecimento %1 já estava gravado: não será gravado de novo")
                       .arg(TQuarentena::Descreve(e)));
             ConcluiEntrada(e);
             return TDesfecho::Concluido;
         }
-        Intake(d);
+        Armazenamento_->Intake(d, tentativa);
     } catch (const std::exception& x) {
+        if (tentativa.ComAtividade)
+            ComAtividade_.insert(e.Numero);
         return TrataFalha(e, &d, x);
     }
+    if (tentativa.ComAtividade)
+        ComAtividade_.insert(e.Numero);
     Passo("confirmado");
     if (Recusas_.contains(e.Numero))
         Anota(QStringLiteral("Abastecimento %1 gravado depois de recusado").arg(TQuarentena::Descreve(e)));
@@ -405,7 +408,7 @@ TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TAba
     // A row the key refuses may be this very fueling, stored already.
     bool gravado = false;
     try {
-        gravado = d && JaGravado(*d);
+        gravado = d && Armazenamento_->JaGravado(*d);
     } catch (const std::exception&) {
     }
     // The refusal itself is in the error log already, as it always was.
@@ -486,7 +489,7 @@ void TAquisicao::VerificaLacuna(qint32 novoId)
     // where the concentrator was.
     qint32 ultimo = Diario_->UltimoId();
     try {
-        ultimo = Lacuna::MaisRecente(ultimo, UltimoIdGravado());
+        ultimo = Lacuna::MaisRecente(ultimo, Armazenamento_->UltimoIdGravado());
     } catch (const std::exception&) {
         // Without the database, the journal alone.
     }
@@ -527,15 +530,4 @@ void TAquisicao::VerificaLacuna(qint32 novoId)
                   .arg(MaiorLacunaRelida)
                   .arg(Lacuna::Seguinte(ids.last()))
                   .arg(novoId == 1 ? Lacuna::MaiorId : novoId - 1));
-}
-
-qint32 TAquisicao::UltimoIdGravado()
-{
-    TConsulta q;
-    q.setObjectName(QStringLiteral("UltimoIdGravado"));
-    q.DefineConexao(CnBralvex);
-    q.DefineSql(QStringLiteral("Select Max(Id) UltimoId From MvAbast Where Sequencia = :PSequencia"));
-    q.ParametroInteiro(QStringLiteral("PSequencia"), SequenciaAtual());
-    q.Abre();
-    return q.Vazio() ? 0 : q.Campo(QStringLiteral("UltimoId")).toInt();
 }

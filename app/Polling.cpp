@@ -81,7 +81,8 @@ void TAquisicao::LeConcentradorTimer()
             }
 
             if (!CnBralvex->Perdida()
-                && ParaPosto->Campo(QStringLiteral("visualizastatusbomba")).toString() == QStringLiteral("S")) {
+                && Armazenamento_->Parametro(QStringLiteral("visualizastatusbomba")).toString()
+                       == QStringLiteral("S")) {
                 // A pass that keeps failing the same way (a trigger refusing
                 // one nozzle's letter) is told once, in the error log and in
                 // the error box, and once more when it passes.

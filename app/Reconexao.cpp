@@ -24,10 +24,7 @@ bool TAquisicao::TentaReconectar()
     ++TentativasReconexao_;
     try {
         CnBralvex->Reconecta();
-        ParaPosto->Fecha();
-        ParaPosto->Abre();
-        SequenciaAbast->Fecha();
-        SequenciaAbast->Abre();
+        Armazenamento_->AbreParametros();
     } catch (const std::exception& e) {
         MotivoPerda_ = Mensagem(e).replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' ')).simplified();
         // One line for the first failed attempt; a long outage must not fill

@@ -65,8 +65,8 @@ void TAquisicao::AtualizaSaude()
     QString situacao = texto;
     if (situacao.isEmpty()) {
         situacao = QStringLiteral("Lendo abastecimentos do concentrador");
-        if (!UltimoGravado_.isEmpty())
-            situacao += QStringLiteral("; último: ") + UltimoGravado_;
+        if (!Armazenamento_->UltimoGravado().isEmpty())
+            situacao += QStringLiteral("; último: ") + Armazenamento_->UltimoGravado();
     }
     if (texto == TextoSaude_ && situacao == TextoSituacao_)
         return;

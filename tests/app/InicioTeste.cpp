@@ -155,8 +155,9 @@ TEST_F(Inicio, ComCaminhoIniOPostoComecaAConsultarOConcentrador)
     EXPECT_TRUE(Dialogos.Mostrados.isEmpty()) << Dialogos.Textos().join(" | ").toStdString();
     EXPECT_FALSE(j->FimSolicitado());
     EXPECT_TRUE(j->Aquisicao().CnBralvex->Conectado());
-    EXPECT_TRUE(j->Aquisicao().ParaPosto->Ativa());
-    EXPECT_TRUE(j->Aquisicao().SequenciaAbast->Ativa());
+    // The settings row is read: the sequence is the database's.
+    EXPECT_EQ(j->Aquisicao().SequenciaAtual(),
+              Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt());
     EXPECT_EQ(C.Carregou, 1);
     EXPECT_EQ(C.Portas, QList<int>{1});
     EXPECT_EQ(C.Acertou, 0) << "the demo station does not set the concentrator's clock";

@@ -80,9 +80,7 @@ protected:
         Aquisicao = std::make_unique<TAquisicao>(a);
         Configura(*Aquisicao->CnBralvex);
         Aquisicao->CnBralvex->Abre();
-        LigaDataSets(Aquisicao.get(), Aquisicao->CnBralvex);
-        Aquisicao->ParaPosto->Abre();
-        Aquisicao->SequenciaAbast->Abre();
+        Aquisicao->AbreParametros();
         auto c = std::make_unique<TConcentradorRoteiro>();
         c->PorId = Inicial.PorId;
         c->Fila = Inicial.Fila;
