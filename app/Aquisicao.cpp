@@ -55,6 +55,8 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
         Ambiente.PastaLogs = Ambiente.PastaDados;
     Logs_ = std::make_unique<TArquivosLog>(Ambiente.PastaLogs, Ambiente.Formatos, *Ambiente.Relogio);
     Logs_->DefineCopiaErro(Ambiente.CopiaErro);
+    StatusBicos_ =
+        std::make_unique<TStatusBicos>(CnBralvex, Concentrador, *Ambiente.Relogio, *Logs_, [this] { AtualizaSaude(); });
     Armazenamento_ = new TArmazenamento(
         CnBralvex, Ambiente.Formatos, *Logs_, [this](const char* passo) { Passo(passo); }, this);
     connect(Logs_.get(), &TArquivosLog::LinhaRegistrada, this,
@@ -348,6 +350,11 @@ void TAquisicao::RegistraLog(const QString& data, const QString& hora, const QSt
                              const QString& codigoConcentrador)
 {
     Logs_->RegistraLog(data, hora, codBico, litros, valor, precoUnit, sequencia, id, codigoConcentrador);
+}
+
+void TAquisicao::PublicaStatusBicos()
+{
+    StatusBicos_->Publica(SilenciaStatus_);
 }
 
 void TAquisicao::AbreParametros()

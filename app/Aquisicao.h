@@ -9,6 +9,7 @@
 // stop's, for whoever runs them.
 #include "Armazenamento.h"
 #include "Diario.h"
+#include "StatusBicos.h"
 #include "Face.h"
 #include "Quarentena.h"
 #include "Formatos.h"
@@ -89,11 +90,6 @@ struct TAmbiente {
     int SemRespostaBancoMs = 0;
 };
 
-// The four nozzle codes that share one status position of the concentrator.
-struct TCanal {
-    QString Codigos[4];
-};
-
 class TAquisicao : public QObject {
     Q_OBJECT
 public:
@@ -170,7 +166,7 @@ public:
     int SequenciaAtual();
     void IncrementaSequencia();
     void PublicaStatusBicos();
-    static TCanal CodigosDoCanal(const QString& codigo);
+    static TCanal CodigosDoCanal(const QString& codigo) { return TStatusBicos::CodigosDoCanal(codigo); }
     static const QString TextoProcurando;  // " Procurando Abastecimentos"
 
     // The status-bar text the animation steps through. Any other text set
@@ -349,18 +345,8 @@ private:
     // same way is told once.
     QString FalhaStatus_;
     bool SilenciaStatus_ = false;
+    std::unique_ptr<TStatusBicos> StatusBicos_;
     bool QuedaRegistrada_ = false;
-    // A status read in which no position answers is a concentrator that
-    // does not answer at all, or one frame a noisy line lost. It is declared
-    // silent only once its reads have gone unanswered for a while, and back
-    // as soon as one is answered: one error-log line each, not one per tick,
-    // and none for a dropped answer.
-    void NotaRespostaConcentrador(bool respondeu, const QDateTime& pedida);
-    // When the first unanswered read of the current run was asked; invalid
-    // while it answers.
-    QDateTime SilencioDesde_;
-    int LeiturasSemResposta_ = 0;
-    bool SilencioDeclarado_ = false;
     int TentativasReconexao_ = 0;
 
     // A database call waiting for a server that does not answer: told once

@@ -59,8 +59,8 @@ void TAquisicao::AtualizaSaude()
             texto += QStringLiteral(" desde ") + f.FormataHora(PerdidaDesde_.time());
         if (!MotivoPerda_.isEmpty())
             texto += QStringLiteral(": ") + MotivoPerda_;
-    } else if (SilencioDeclarado_) {
-        texto = QStringLiteral("Concentrador sem resposta desde %1").arg(f.FormataHora(SilencioDesde_.time()));
+    } else if (const QDateTime silencio = StatusBicos_->SilencioDesde(); silencio.isValid()) {
+        texto = QStringLiteral("Concentrador sem resposta desde %1").arg(f.FormataHora(silencio.time()));
     }
     QString situacao = texto;
     if (situacao.isEmpty()) {
