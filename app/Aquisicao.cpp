@@ -39,7 +39,6 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
 
     CnBralvex = new TConexao(this);
     CnBralvex->setObjectName(QStringLiteral("CnBralvex"));
-    LigaEsperaBanco();
     // The legacy alias component's design-time parameters.
     DbBralvex.Define(QStringLiteral("USER NAME"), QStringLiteral("SYSDBA"));
     DbBralvex.Define(QStringLiteral("PASSWORD"), QStringLiteral("masterkey"));
@@ -55,6 +54,16 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
         Ambiente.PastaLogs = Ambiente.PastaDados;
     Logs_ = std::make_unique<TArquivosLog>(Ambiente.PastaLogs, Ambiente.Formatos, *Ambiente.Relogio);
     Logs_->DefineCopiaErro(Ambiente.CopiaErro);
+    TSaudeBanco::TLigacoes ligacoes;
+    ligacoes.Aguardando = [this] { emit AguardandoServidor(); };
+    ligacoes.Mudou = [this] { AtualizaSaude(); };
+    ligacoes.Encerrando = [this] { return Encerrando_ || Interrompido(); };
+    ligacoes.Encerra = [this] {
+        if (!Encerrando_)
+            EncerraAplicacao();
+    };
+    SaudeBanco_ = std::make_unique<TSaudeBanco>(CnBralvex, Ambiente.Formatos, *Ambiente.Relogio, *Logs_,
+                                                Ambiente.SemRespostaBancoMs, std::move(ligacoes));
     StatusBicos_ =
         std::make_unique<TStatusBicos>(CnBralvex, Concentrador, *Ambiente.Relogio, *Logs_, [this] { AtualizaSaude(); });
     Armazenamento_ = new TArmazenamento(
@@ -352,6 +361,38 @@ void TAquisicao::RegistraLog(const QString& data, const QString& hora, const QSt
     Logs_->RegistraLog(data, hora, codBico, litros, valor, precoUnit, sequencia, id, codigoConcentrador);
 }
 
+bool TAquisicao::AtendeBancoInacessivel()
+{
+    if (!CnBralvex->Perdida())
+        return true;
+    SaudeBanco_->NotaInacessivel();
+    if (!SaudeBanco_->TentaReconectar(*Armazenamento_))
+        return false;
+    VerificaLacuna_ = true;
+    return true;
+}
+
+void TAquisicao::AtualizaSaude()
+{
+    TSaudeBanco::TFatos fatos;
+    fatos.Retidos = int(Diario_->Abertas().size()) + (SoNaMemoria_ ? 1 : 0);
+    fatos.CausaRetencao = CausaRetencao_;
+    fatos.Silencio = StatusBicos_->SilencioDesde();
+    fatos.UltimoGravado = Armazenamento_->UltimoGravado();
+    if (SaudeBanco_->Atualiza(fatos))
+        InformaEstado();
+}
+
+const QString& TAquisicao::TextoSaude() const
+{
+    return SaudeBanco_->Texto();
+}
+
+const QString& TAquisicao::TextoSituacao() const
+{
+    return SaudeBanco_->Situacao();
+}
+
 void TAquisicao::PublicaStatusBicos()
 {
     StatusBicos_->Publica(SilenciaStatus_);
@@ -426,7 +467,7 @@ void TAquisicao::DefineTextoStatus(const QString& texto)
 
 void TAquisicao::InformaEstado()
 {
-    Face_->Estado({TextoStatus_, TextoSaude_, TextoSituacao_});
+    Face_->Estado({TextoStatus_, TextoSaude(), TextoSituacao()});
 }
 
 void TAquisicao::Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto, bool trazJanela)

@@ -9,6 +9,7 @@
 // stop's, for whoever runs them.
 #include "Armazenamento.h"
 #include "Diario.h"
+#include "Saude.h"
 #include "StatusBicos.h"
 #include "Face.h"
 #include "Quarentena.h"
@@ -122,10 +123,10 @@ public:
     // station from working as it should (a database server that does not
     // answer, fuelings held in the journal, a silent concentrator), in the
     // operator's words. Worked out again after every tick.
-    const QString& TextoSaude() const { return TextoSaude_; }
+    const QString& TextoSaude() const;
     // The health, or while all is well what the program is doing and the
     // last fueling it stored: the service's status line.
-    const QString& TextoSituacao() const { return TextoSituacao_; }
+    const QString& TextoSituacao() const;
     void AtualizaSaude();
 
     // ---- Logs ----
@@ -277,10 +278,8 @@ private:
 
     // A database that went away: until a tick has connected again no tick
     // takes a new fueling from the concentrator, which keeps it safe.
-    void NotaBancoInacessivel();
     // False when this tick went to the recovery and must not take a fueling.
     bool AtendeBancoInacessivel();
-    bool TentaReconectar();
 
     // Every handed-over fueling goes through the journal: written before the
     // intake's transaction, concluded after its commit. The oldest open
@@ -346,16 +345,9 @@ private:
     QString FalhaStatus_;
     bool SilenciaStatus_ = false;
     std::unique_ptr<TStatusBicos> StatusBicos_;
-    bool QuedaRegistrada_ = false;
-    int TentativasReconexao_ = 0;
 
     // A database call waiting for a server that does not answer: told once
     // in the error log and in the health, given up when the program ends.
-    void LigaEsperaBanco();
-    QDateTime SemRespostaDesde_;  // invalid while the server answers
-    QString TextoSaude_;
-    QString TextoSituacao_;
-    QDateTime PerdidaDesde_;  // when the connection was found lost
-    QString MotivoPerda_;     // why the last reconnection failed
+    std::unique_ptr<TSaudeBanco> SaudeBanco_;
     bool Encerrando_ = false;
 };

@@ -99,7 +99,7 @@ void TAquisicao::LeConcentradorTimer()
                     // A server that went away is the reconnect's business,
                     // not one error box a second.
                     if (CnBralvex->Perdida()) {
-                        NotaBancoInacessivel();
+                        SaudeBanco_->NotaInacessivel();
                     } else {
                         const QString mensagem = Mensagem(e);
                         if (mensagem != FalhaStatus_) {
