@@ -81,7 +81,20 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
         Anota(TravaDados_.Mensagem());
         break;
     }
-    CarregaDiario();
+    TLeitor::TLigacoes leitor;
+    leitor.PastaDados = Ambiente.PastaDados;
+    leitor.PastaPrograma = Ambiente.PastaPrograma;
+    leitor.PastaOcupada = PastaOcupada_;
+    leitor.Formatos = Ambiente.Formatos;
+    leitor.Relogio = Ambiente.Relogio;
+    leitor.Conexao = CnBralvex;
+    leitor.Concentrador = &Concentrador;
+    leitor.UsaFid = &UsaFid;
+    leitor.Armazenamento = Armazenamento_;
+    leitor.Logs = Logs_.get();
+    leitor.MostraFalha = [this](const QString& mensagem) { MostraFalhaIntake(mensagem); };
+    leitor.Passo = [this](const char* passo) { Passo(passo); };
+    Leitor_ = std::make_unique<TLeitor>(std::move(leitor));
 }
 
 TAquisicao::~TAquisicao()
@@ -368,15 +381,15 @@ bool TAquisicao::AtendeBancoInacessivel()
     SaudeBanco_->NotaInacessivel();
     if (!SaudeBanco_->TentaReconectar(*Armazenamento_))
         return false;
-    VerificaLacuna_ = true;
+    Leitor_->VerificaLacunaNaProxima();
     return true;
 }
 
 void TAquisicao::AtualizaSaude()
 {
     TSaudeBanco::TFatos fatos;
-    fatos.Retidos = int(Diario_->Abertas().size()) + (SoNaMemoria_ ? 1 : 0);
-    fatos.CausaRetencao = CausaRetencao_;
+    fatos.Retidos = Leitor_->Retidos();
+    fatos.CausaRetencao = Leitor_->CausaRetencao();
     fatos.Silencio = StatusBicos_->SilencioDesde();
     fatos.UltimoGravado = Armazenamento_->UltimoGravado();
     if (SaudeBanco_->Atualiza(fatos))
@@ -455,6 +468,14 @@ void TAquisicao::IncrementaSequencia()
 void TAquisicao::RegistraErro(const QString& mensagem)
 {
     Logs_->RegistraErro(mensagem);
+}
+
+void TAquisicao::Anota(const QString& mensagem) noexcept
+{
+    try {
+        RegistraErro(mensagem);
+    } catch (...) {
+    }
 }
 
 void TAquisicao::DefineTextoStatus(const QString& texto)

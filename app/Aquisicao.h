@@ -9,6 +9,7 @@
 // stop's, for whoever runs them.
 #include "Armazenamento.h"
 #include "Diario.h"
+#include "Leitor.h"
 #include "Saude.h"
 #include "StatusBicos.h"
 #include "Face.h"
@@ -183,19 +184,19 @@ public:
     // The journal of handed-over fuelings not yet stored ("DiarioZentroq") and
     // the file of those that never can be ("QuarentenaZentroq"), both in the
     // data folder.
-    const TDiario& Diario() const { return *Diario_; }
-    QString ArquivoQuarentena() const;
+    const TDiario& Diario() const { return Leitor_->Diario(); }
+    QString ArquivoQuarentena() const { return Leitor_->Quarentena().Arquivo(); }
     // A fueling held in memory because the journal could not be written.
-    bool RetidoNaMemoria() const { return SoNaMemoria_.has_value(); }
+    bool RetidoNaMemoria() const { return Leitor_->RetidoNaMemoria(); }
     // The most IDs a gap check reads back from the concentrator; the IDs of
     // a larger gap are named in the error log and left for the manual capture.
-    static constexpr qint32 MaiorLacunaRelida = 100;
+    static constexpr qint32 MaiorLacunaRelida = TLeitor::MaiorLacunaRelida;
     // The most times an ID is asked of the concentrator again, one try a
     // tick, before it is left for the manual capture: everything newer
     // waits behind it meanwhile. Ten ticks ride out a line that is briefly
     // noisy; a library without the call or an ID the concentrator always
     // errs on holds the station up for seconds, not for ever.
-    static constexpr int MaximoReleituras = 10;
+    static constexpr int MaximoReleituras = TLeitor::MaximoReleituras;
 
     // ---- Quarantine replay ----
     // What one replay of the quarantine did.
@@ -222,7 +223,7 @@ public:
     // the quarantine: a trigger of the station's programs may refuse while a
     // shift is being closed, which takes a minute or two. Meanwhile it is
     // tried again every cycle and the fuelings behind it wait.
-    static constexpr qint64 PrazoRecusa = 300;  // seconds
+    static constexpr qint64 PrazoRecusa = TLeitor::PrazoRecusa;  // seconds
 
 signals:
     // A failed start-up: the window closes once the event loop runs again.
@@ -281,65 +282,17 @@ private:
     // False when this tick went to the recovery and must not take a fueling.
     bool AtendeBancoInacessivel();
 
-    // Every handed-over fueling goes through the journal: written before the
-    // intake's transaction, concluded after its commit. The oldest open
-    // entry is taken in before anything new is asked of the concentrator.
-    void CarregaDiario();
-    void ColheAbastecimento();
-    bool HaRetidos() const;
-    void AtendeRetido();
-    enum class TDesfecho { Concluido, Retido };
-    TDesfecho TomaEntrada(const TEntradaDiario& entrada);
-    TDesfecho TrataFalha(const TEntradaDiario& entrada, const TAbastecimentoLido* dados, const std::exception& erro);
-    void ConcluiEntrada(const TEntradaDiario& entrada);
-    void PoeEmQuarentena(const TEntradaDiario& entrada, const QString& motivo);
-    // The name of a storage failure's cause, as the quarantine writes it.
-    static QString NomeCausa(const std::exception& erro);
+    // The fueling's path from the concentrator to the journal and the storage.
+    std::unique_ptr<TLeitor> Leitor_;
     // One quarantined fueling through the content check and the intake:
     // empty when it is stored (now or before, `jaGravado` says), otherwise
     // why it still is not.
     QString ReprocessaEntrada(const TEntradaDiario& entrada, bool& jaGravado);
-    void VerificaLacuna(qint32 novoId);
-    // Journals a handed-over fueling, the IDs a gap check left pending first.
-    quint64 RegistraNoDiario(const TEntradaDiario& e);
-    qint32 UltimoEntregue() const;
     void Passo(const char* nome) const
     {
         if (Ambiente.Passo)
             Ambiente.Passo(nome);
     }
-    std::unique_ptr<TDiario> Diario_;
-    std::unique_ptr<TQuarentena> Quarentena_;
-    std::optional<TEntradaDiario> SoNaMemoria_;
-    bool DiarioFalhou_ = false;
-    // Entries that may be stored already (tried before, or found open at
-    // start-up): looked for in the database by content before the intake.
-    QSet<quint64> AVerificar_;
-    // Refusals of the database (and errors nobody foresaw) per entry: how
-    // often, and since when; quarantine once they have lasted PrazoRecusa.
-    struct TRecusas {
-        int Vezes = 0;
-        QDateTime Desde;
-    };
-    QHash<quint64, TRecusas> Recusas_;
-    // The passing cause the operator and the error log were told of; empty
-    // while fuelings are stored.
-    QString CausaRetencao_;
-    // Each fueling gets one activity line, however often it is tried.
-    QSet<quint64> ComAtividade_;
-    bool VerificaLacuna_ = true;
-    // IDs a gap check found missing that the journal has not taken yet.
-    QList<qint32> LacunaPendente_;
-    // A handed-over fueling stored from memory, which the journal's last ID
-    // does not know of yet.
-    std::optional<qint32> UltimoForaDoDiario_;
-    // Failed read-backs by ID, per entry; and whether one was given up and
-    // none has succeeded since.
-    QHash<quint64, int> FalhasReleitura_;
-    bool ReleituraDesistida_ = false;
-    // Entries handed over right after ID 9999: an ID found stored under the
-    // current sequence is then the wrap, not a numbering that started again.
-    QSet<quint64> AposVirada_;
     // The status pass's last failure, so that one that keeps failing the
     // same way is told once.
     QString FalhaStatus_;

@@ -71,10 +71,7 @@ void TAquisicao::LeConcentradorTimer()
             // fueling kept from an earlier tick goes before any new one.
             if (AtendeBancoInacessivel()) {
                 try {
-                    if (HaRetidos())
-                        AtendeRetido();
-                    else
-                        ColheAbastecimento();
+                    Leitor_->Le();
                 } catch (const std::exception& e) {
                     RegistraErro(QStringLiteral("Erro ao ler abastecimento: ") + Mensagem(e));
                 }

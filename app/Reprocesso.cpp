@@ -86,7 +86,7 @@ QString TAquisicao::ReprocessaEntrada(const TEntradaDiario& e, bool& jaGravado)
             CancelaTransacao(*CnBralvex);
         } catch (const std::exception&) {
         }
-        return NomeCausa(x) + QStringLiteral(": ") + Mensagem(x);
+        return TLeitor::NomeCausa(x) + QStringLiteral(": ") + Mensagem(x);
     }
     Passo("confirmado");
     return QString();
@@ -95,7 +95,7 @@ QString TAquisicao::ReprocessaEntrada(const TEntradaDiario& e, bool& jaGravado)
 TAquisicao::TReprocesso TAquisicao::ReprocessaQuarentena(const std::function<bool()>& parar)
 {
     TReprocesso r;
-    const QList<QByteArray> linhas = Quarentena_->Linhas();
+    const QList<QByteArray> linhas = Leitor_->Quarentena().Linhas();
     QList<QByteArray> ficam;
     auto fica = [&](const QByteArray& linha, const QString& aviso) {
         ficam << linha;
@@ -139,7 +139,7 @@ TAquisicao::TReprocesso TAquisicao::ReprocessaQuarentena(const std::function<boo
              QStringLiteral("abastecimento %1 continua em quarentena. Motivo: %2").arg(descricao, causa));
     }
     if (ficam != linhas)
-        Quarentena_->Reescreve(ficam);
+        Leitor_->Quarentena().Reescreve(ficam);
     Passo("concluido");
     return r;
 }

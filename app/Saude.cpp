@@ -96,7 +96,7 @@ bool TSaudeBanco::Atualiza(const TFatos& fatos)
 }
 
 // A database that goes away in the middle of traffic. The fueling being
-// stored stays in the journal (see Guarda.cpp); until a tick has connected
+// stored stays in the journal (see Leitor.h); until a tick has connected
 // again no tick asks the concentrator for a new one, which keeps those safe.
 void TSaudeBanco::NotaInacessivel()
 {

@@ -1,12 +1,7 @@
-// Keeping every fueling the concentrator hands over. Once the driver returns
-// a fueling the concentrator no longer offers it, so the program is its only
-// keeper: it goes to the journal before the intake's transaction and leaves
-// it only once stored, deliberately dropped (as the intake drops empty and
-// unknown ones) or written to the quarantine file. What failed for a cause
-// that may pass (a server away, a lock, a full disk) stays and is tried again
-// before anything new is asked of the concentrator, which keeps the rest safe
-// meanwhile.
-#include "Aquisicao.h"
+// How the reader keeps every fueling: see Leitor.h.
+#include "Leitor.h"
+
+#include "Armazenamento.h"
 
 #include "ArquivosLog.h"
 #include "Concentrador.h"
@@ -95,32 +90,40 @@ std::optional<TAbastecimentoLido> Entregue(TConcentrador& c, void (TConcentrador
 }
 }  // namespace
 
-QString TAquisicao::ArquivoQuarentena() const
+TLeitor::TLeitor(TLigacoes ligacoes) : L(std::move(ligacoes))
 {
-    return Quarentena_->Arquivo();
+    CarregaDiario();
 }
 
-void TAquisicao::Anota(const QString& mensagem) noexcept
+void TLeitor::Anota(const QString& mensagem) noexcept
 {
     try {
-        RegistraErro(mensagem);
+        L.Logs->RegistraErro(mensagem);
     } catch (...) {
     }
 }
 
-void TAquisicao::CarregaDiario()
+void TLeitor::Le()
 {
-    const QDir dados(Ambiente.PastaDados);
+    if (HaRetidos())
+        AtendeRetido();
+    else
+        ColheAbastecimento();
+}
+
+void TLeitor::CarregaDiario()
+{
+    const QDir dados(L.PastaDados);
     Diario_ = std::make_unique<TDiario>(dados.filePath(ArquivoDiario));
     Quarentena_ = std::make_unique<TQuarentena>(dados.filePath(ArquivoQuarentenaNome));
-    if (PastaOcupada_)
+    if (L.PastaOcupada)
         return;  // another program's journal: not ours to read or cut
     for (const QString& p : Diario_->Carrega()) Anota(p);
 
     // The list earlier versions kept beside the program of fuelings to read
     // again after a database outage: its IDs become journal entries, in its
     // order, and the list goes once they are all in the journal.
-    TPendentes antigos(QDir(Ambiente.PastaPrograma).filePath(ArquivoPendentes));
+    TPendentes antigos(QDir(L.PastaPrograma).filePath(ArquivoPendentes));
     if (QFile::exists(antigos.Arquivo())) {
         for (const QString& p : antigos.Carrega()) Anota(p);
         try {
@@ -145,19 +148,19 @@ void TAquisicao::CarregaDiario()
                   .arg(Diario_->Abertas().size()));
 }
 
-bool TAquisicao::HaRetidos() const
+bool TLeitor::HaRetidos() const
 {
     // A journal that failed must take a line again before anything new is
     // taken: the fueling held in memory is the only one ever outside it.
     return !Diario_->Vazio() || SoNaMemoria_.has_value() || DiarioFalhou_;
 }
 
-qint32 TAquisicao::UltimoEntregue() const
+qint32 TLeitor::UltimoEntregue() const
 {
     return UltimoForaDoDiario_.value_or(Diario_->UltimoId());
 }
 
-quint64 TAquisicao::RegistraNoDiario(const TEntradaDiario& e)
+quint64 TLeitor::RegistraNoDiario(const TEntradaDiario& e)
 {
     // The IDs a gap check found missing before this fueling go in first, so
     // that they are stored first and nothing names this one as the last
@@ -169,17 +172,17 @@ quint64 TAquisicao::RegistraNoDiario(const TEntradaDiario& e)
     return Diario_->Registra(e.Abastecimento);
 }
 
-void TAquisicao::ColheAbastecimento()
+void TLeitor::ColheAbastecimento()
 {
-    if (!Concentrador)
+    if (!*L.Concentrador)
         throw EErro(QStringLiteral("O concentrador não foi iniciado"));
     const std::optional<TAbastecimentoLido> entregue =
-        UsaFid ? Entregue(*Concentrador, &TConcentrador::GetLeAbastecimentoFID)
-               : Entregue(*Concentrador, &TConcentrador::GetLeAbastecimento);
+        *L.UsaFid ? Entregue(**L.Concentrador, &TConcentrador::GetLeAbastecimentoFID)
+                  : Entregue(**L.Concentrador, &TConcentrador::GetLeAbastecimento);
     if (!entregue)
         return;
     TEntradaDiario e;
-    e.Tipo = UsaFid ? TEntradaDiario::TTipo::Fid : TEntradaDiario::TTipo::Normal;
+    e.Tipo = *L.UsaFid ? TEntradaDiario::TTipo::Fid : TEntradaDiario::TTipo::Normal;
     e.Abastecimento = *entregue;
     e.Id = entregue->Id;
     Passo("entregue");
@@ -220,7 +223,7 @@ void TAquisicao::ColheAbastecimento()
     AtendeRetido();
 }
 
-void TAquisicao::AtendeRetido()
+void TLeitor::AtendeRetido()
 {
     if (SoNaMemoria_) {
         try {
@@ -261,16 +264,16 @@ void TAquisicao::AtendeRetido()
         TomaEntrada(*SoNaMemoria_);
 }
 
-TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
+TLeitor::TDesfecho TLeitor::TomaEntrada(const TEntradaDiario& entrada)
 {
     TEntradaDiario e = entrada;
     TAbastecimentoLido d;
     if (e.Tipo == TEntradaDiario::TTipo::SoId) {
         TAbastecimento r{};
         try {
-            if (!Concentrador)
+            if (!*L.Concentrador)
                 throw EErro(QStringLiteral("O concentrador não foi iniciado"));
-            Concentrador->FLeRegistro(e.Id, r);
+            (*L.Concentrador)->FLeRegistro(e.Id, r);
         } catch (const std::exception& x) {
             const QString causa = QStringLiteral("leitura por ID no concentrador");
             if (CausaRetencao_ != causa) {
@@ -304,7 +307,7 @@ TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
             ConcluiEntrada(e);
             return TDesfecho::Concluido;
         }
-        if (UsaFid)
+        if (*L.UsaFid)
             Anota(QStringLiteral("Abastecimento ID %1 relido do concentrador pelo ID: a identificação (FID) não pôde "
                                  "ser recuperada e ele será gravado sem ela")
                       .arg(e.Id));
@@ -320,7 +323,7 @@ TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
     // While a fueling is tried again under a cause already told, the storage
     // writes no error line of its own.
     TArmazenamento::TTentativa tentativa;
-    tentativa.ComFid = UsaFid;
+    tentativa.ComFid = *L.UsaFid;
     tentativa.Retentativa = !CausaRetencao_.isEmpty() || Recusas_.contains(e.Numero);
     tentativa.SegueVirada = AposVirada_.contains(e.Numero);
     tentativa.ComAtividade = ComAtividade_.contains(e.Numero);
@@ -330,15 +333,15 @@ TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
     tentativa.EmConferencia = AVerificar_.contains(e.Numero);
 
     try {
-        if (!IntakeIgnora(d, Ambiente.Formatos))
-            ConfereLegivel(d, Ambiente.Formatos);
-        if (AVerificar_.contains(e.Numero) && Armazenamento_->JaGravado(d)) {
+        if (!IntakeIgnora(d, L.Formatos))
+            ConfereLegivel(d, L.Formatos);
+        if (AVerificar_.contains(e.Numero) && L.Armazenamento->JaGravado(d)) {
             Anota(QStringLiteral("Abastecimento %1 já estava gravado: não será gravado de novo")
                       .arg(TQuarentena::Descreve(e)));
             ConcluiEntrada(e);
             return TDesfecho::Concluido;
         }
-        Armazenamento_->Intake(d, tentativa);
+        L.Armazenamento->Intake(d, tentativa);
     } catch (const std::exception& x) {
         if (tentativa.ComAtividade)
             ComAtividade_.insert(e.Numero);
@@ -357,21 +360,20 @@ TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
     return TDesfecho::Concluido;
 }
 
-TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TAbastecimentoLido* d,
-                                             const std::exception& x)
+TLeitor::TDesfecho TLeitor::TrataFalha(const TEntradaDiario& e, const TAbastecimentoLido* d, const std::exception& x)
 {
     const QString mensagem = Mensagem(x);
     const TCausa causa = Classifica(x);
     // The intake's own error path, as the operator has always seen it: the
     // window, the dialog and, for the normal record, the polling's line.
     auto conta = [&] {
-        MostraFalhaIntake(mensagem);
+        L.MostraFalha(mensagem);
         if (e.Tipo != TEntradaDiario::TTipo::Fid)
             Anota(QStringLiteral("Erro ao ler abastecimento: Erro ao tentar gravar o abastecimento ") + mensagem);
     };
     auto desfaz = [&] {
         try {
-            CancelaTransacao(*CnBralvex);
+            CancelaTransacao(*L.Conexao);
         } catch (const std::exception&) {
         }
     };
@@ -390,7 +392,7 @@ TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TAba
         return TDesfecho::Retido;
     }
 
-    const QDateTime agora = Ambiente.Relogio->Agora();
+    const QDateTime agora = L.Relogio->Agora();
     TRecusas& recusas = Recusas_[e.Numero];
     const bool primeira = recusas.Vezes++ == 0;
     // A clock set back does not hold the fueling longer than the bound.
@@ -408,7 +410,7 @@ TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TAba
     // A row the key refuses may be this very fueling, stored already.
     bool gravado = false;
     try {
-        gravado = d && Armazenamento_->JaGravado(*d);
+        gravado = d && L.Armazenamento->JaGravado(*d);
     } catch (const std::exception&) {
     }
     // The refusal itself is in the error log already, as it always was.
@@ -431,15 +433,15 @@ TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TAba
     return TDesfecho::Concluido;
 }
 
-QString TAquisicao::NomeCausa(const std::exception& erro)
+QString TLeitor::NomeCausa(const std::exception& erro)
 {
     return Classifica(erro).Nome;
 }
 
-void TAquisicao::PoeEmQuarentena(const TEntradaDiario& e, const QString& motivo)
+void TLeitor::PoeEmQuarentena(const TEntradaDiario& e, const QString& motivo)
 {
     try {
-        Quarentena_->Registra(e, motivo, Ambiente.Relogio->Agora());
+        Quarentena_->Registra(e, motivo, L.Relogio->Agora());
     } catch (const EErro& x) {
         // Kept in the journal: the next cycle tries again.
         const QString causa = QStringLiteral("arquivo de quarentena");
@@ -454,7 +456,7 @@ void TAquisicao::PoeEmQuarentena(const TEntradaDiario& e, const QString& motivo)
     ConcluiEntrada(e);
 }
 
-void TAquisicao::ConcluiEntrada(const TEntradaDiario& e)
+void TLeitor::ConcluiEntrada(const TEntradaDiario& e)
 {
     Recusas_.remove(e.Numero);
     ComAtividade_.remove(e.Numero);
@@ -481,7 +483,7 @@ void TAquisicao::ConcluiEntrada(const TEntradaDiario& e)
     Passo("concluido");
 }
 
-void TAquisicao::VerificaLacuna(qint32 novoId)
+void TLeitor::VerificaLacuna(qint32 novoId)
 {
     // The journal's last ID can be behind what is stored (a fueling stored
     // while the journal could not be written), and what is stored behind the
@@ -489,7 +491,7 @@ void TAquisicao::VerificaLacuna(qint32 novoId)
     // where the concentrator was.
     qint32 ultimo = Diario_->UltimoId();
     try {
-        ultimo = Lacuna::MaisRecente(ultimo, Armazenamento_->UltimoIdGravado());
+        ultimo = Lacuna::MaisRecente(ultimo, L.Armazenamento->UltimoIdGravado());
     } catch (const std::exception&) {
         // Without the database, the journal alone.
     }
@@ -502,7 +504,7 @@ void TAquisicao::VerificaLacuna(qint32 novoId)
         bool reiniciada = false;
         try {
             TAbastecimento r{};
-            Concentrador->FLeRegistro(Lacuna::Seguinte(ultimo), r);
+            (*L.Concentrador)->FLeRegistro(Lacuna::Seguinte(ultimo), r);
             reiniciada = !r.Presente();
         } catch (const std::exception&) {
             reiniciada = Lacuna::Tamanho(ultimo, novoId) > MaiorLacunaRelida;
