@@ -1,12 +1,15 @@
 #pragma once
 // The acquisition core: everything that keeps the station collecting, with no
-// window in it. It owns the database connection, the acquisition datasets,
-// the polling timer, the concentrator driver and the fuelings waiting to be
-// read again, and it runs the station's start-up and shutdown. The operator's
-// window is one way to run it; whatever a face would show, and every
-// question, goes through the face (Face.h), so the same core can run where
-// nobody is at any screen. The signals below are the start-up's and the
-// stop's, for whoever runs them.
+// window in it. TAquisicao wires the parts a fueling passes through, each an
+// object of its own: the reader (Leitor.h: the concentrator's hand-over, the
+// journal, the gap check), the storage (Armazenamento.h), the status
+// publisher (StatusBicos.h), the database's health and reconnection
+// (Saude.h) and the logs (ArquivosLog.h). It owns the database connection,
+// the concentrator driver and the polling tick, and runs the station's
+// start-up and shutdown. Whatever a face would show, and every question,
+// goes through the face (Face.h), so the same core runs where nobody is at
+// any screen. The signals below are the start-up's and the stop's, for
+// whoever runs them.
 #include "Armazenamento.h"
 #include "Diario.h"
 #include "Leitor.h"
@@ -141,7 +144,6 @@ public:
 
     // ---- Components ----
     TConexao* CnBralvex = nullptr;
-    TParametros DbBralvex;
     QTimer* LeConcentrador = nullptr;
     // The one concentrator driver, owned; empty until start-up creates it.
     std::unique_ptr<TConcentrador> Concentrador;
@@ -253,6 +255,8 @@ private:
     std::unique_ptr<TFaceDialogos> FacePropria_;
 
     TAmbiente Ambiente;
+    // The legacy alias component's design-time parameters.
+    TParametros DbBralvex;
     std::unique_ptr<TArquivosLog> Logs_;
     bool FimSolicitado_ = false;
     bool Encerrado_ = false;

@@ -76,18 +76,6 @@ TEntradaDiario EntradaLida(const TEntradaDiario& original, const TAbastecimento&
     e.Relido = true;
     return e;
 }
-
-// The fueling the concentrator hands over next, in the record form the
-// program reads; none when nothing is waiting.
-template <class R>
-std::optional<TAbastecimentoLido> Entregue(TConcentrador& c, void (TConcentrador::*le)(R&))
-{
-    R r{};
-    (c.*le)(r);
-    if (!r.Presente())
-        return std::nullopt;
-    return TAbastecimentoLido(r);
-}
 }  // namespace
 
 TLeitor::TLeitor(TLigacoes ligacoes) : L(std::move(ligacoes))
@@ -176,15 +164,20 @@ void TLeitor::ColheAbastecimento()
 {
     if (!*L.Concentrador)
         throw EErro(QStringLiteral("O concentrador não foi iniciado"));
-    const std::optional<TAbastecimentoLido> entregue =
-        *L.UsaFid ? Entregue(**L.Concentrador, &TConcentrador::GetLeAbastecimentoFID)
-                  : Entregue(**L.Concentrador, &TConcentrador::GetLeAbastecimento);
-    if (!entregue)
+    // Only the form of record the program reads is asked for.
+    TAbastecimento normal{};
+    TAbastecimentoFid comFid{};
+    if (*L.UsaFid)
+        (*L.Concentrador)->GetLeAbastecimentoFID(comFid);
+    else
+        (*L.Concentrador)->GetLeAbastecimento(normal);
+    const TAbastecimentoLido entregue = *L.UsaFid ? TAbastecimentoLido(comFid) : TAbastecimentoLido(normal);
+    if (!entregue.Presente)
         return;
     TEntradaDiario e;
     e.Tipo = *L.UsaFid ? TEntradaDiario::TTipo::Fid : TEntradaDiario::TTipo::Normal;
-    e.Abastecimento = *entregue;
-    e.Id = entregue->Id;
+    e.Abastecimento = entregue;
+    e.Id = entregue.Id;
     Passo("entregue");
 
     // Whatever became of 9999 (stored, dropped, quarantined), the numbering
