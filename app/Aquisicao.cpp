@@ -59,8 +59,8 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
     TSaudeBanco::TLigacoes ligacoes;
     ligacoes.Aguardando = [this] { emit AguardandoServidor(); };
     ligacoes.Mudou = [this] { AtualizaSaude(); };
-    ligacoes.Encerrando = [this] { return Encerrando_ || Interrompido(); };
-    ligacoes.Encerra = [this] {
+    ligacoes.Parando = [this] { return Encerrando_ || Interrompido(); };
+    ligacoes.Para = [this] {
         if (!Encerrando_)
             EncerraAplicacao();
     };
@@ -415,7 +415,7 @@ void TAquisicao::PublicaStatusBicos()
 
 void TAquisicao::AbreParametros()
 {
-    if (!Armazenamento_->AbreParametros())
+    if (!Armazenamento_->AbreParametrosDoPosto())
         throw EErro(QStringLiteral("A tabela ParaPosto não tem a linha de parâmetros do posto."));
 }
 

@@ -171,7 +171,7 @@ TArmazenamento::TArmazenamento(TConexao* conexao, const TFormatos& formatos, TAr
     MvAbast->setObjectName(QStringLiteral("MvAbast"));
 }
 
-bool TArmazenamento::AbreParametros()
+bool TArmazenamento::AbreParametrosDoPosto()
 {
     LigaDataSets(this, Conexao);
     ParaPosto->Fecha();

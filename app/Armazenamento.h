@@ -25,7 +25,7 @@ public:
 
     // The settings row (read again if open) and the sequence's own reader;
     // false when the table has no row.
-    bool AbreParametros();
+    bool AbreParametrosDoPosto();
     QVariant Parametro(const QString& campo) const;
 
     // How one fueling is being tried, and what its trying has done.

@@ -34,15 +34,15 @@ TSaudeBanco::TSaudeBanco(TConexao* conexao, const TFormatos& formatos, const TRe
             Ligacoes.Mudou();
     };
     espera.Desiste = [this](qint64 ms) {
-        if (!Ligacoes.Encerrando || !Ligacoes.Encerrando())
+        if (!Ligacoes.Parando || !Ligacoes.Parando())
             return false;
         Anota(QStringLiteral("Pedido de parada com uma chamada ao banco de dados à espera há %1 s: a chamada é "
                              "abandonada (%2); nenhum abastecimento entregue se perde: o diário o guarda")
                   .arg(QString::number(double(ms) / 1000, 'f', 1), TConexao::TextoSemResposta()));
         // A stop request read here has been taken from whoever reads them
         // in the event loop: the program ends as that reader would end it.
-        if (Ligacoes.Encerra)
-            Ligacoes.Encerra();
+        if (Ligacoes.Para)
+            Ligacoes.Para();
         return true;
     };
     if (semRespostaMs > 0)
@@ -115,7 +115,7 @@ bool TSaudeBanco::TentaReconectar(TArmazenamento& armazenamento)
     ++TentativasReconexao_;
     try {
         Conexao->Reconecta();
-        armazenamento.AbreParametros();
+        armazenamento.AbreParametrosDoPosto();
     } catch (const std::exception& e) {
         MotivoPerda_ = Mensagem(e).replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' ')).simplified();
         // One line for the first failed attempt; a long outage must not fill

@@ -19,10 +19,10 @@ public:
     struct TLigacoes {
         std::function<void()> Aguardando;  // a call waits for its server (about every 50 ms)
         std::function<void()> Mudou;       // the server stopped or started answering
-        std::function<bool()> Encerrando;  // the program is ending, or has been asked to stop
+        std::function<bool()> Parando;     // the program is ending, or has been asked to stop
         // A stop request read inside a wait: the program ends as the one
         // who reads stop requests would end it.
-        std::function<void()> Encerra;
+        std::function<void()> Para;
     };
     // Hooks the connection's waits; `semRespostaMs` 0: the connection's own bound.
     TSaudeBanco(TConexao* conexao, const TFormatos& formatos, const TRelogio& relogio, TArquivosLog& logs,
