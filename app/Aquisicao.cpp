@@ -69,7 +69,7 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
     StatusBicos_ =
         std::make_unique<TStatusBicos>(CnBralvex, Concentrador, *Ambiente.Relogio, *Logs_, [this] { AtualizaSaude(); });
     Armazenamento_ = new TArmazenamento(
-        CnBralvex, Ambiente.Formatos, *Logs_, [this](const char* passo) { Passo(passo); }, this);
+        CnBralvex, Ambiente.Formatos, *Logs_, Ambiente.PastaDados, [this](const char* passo) { Passo(passo); }, this);
     connect(Logs_.get(), &TArquivosLog::LinhaRegistrada, this,
             [this](const QString& linha) { Face_->LinhaAtividade(linha); });
     switch (TravaDados_.Obtem(Ambiente.PastaDados)) {

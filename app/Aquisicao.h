@@ -187,7 +187,7 @@ public:
     // the file of those that never can be ("QuarentenaZentroq"), both in the
     // data folder.
     const TDiario& Diario() const { return Leitor_->Diario(); }
-    QString ArquivoQuarentena() const { return Leitor_->Quarentena().Arquivo(); }
+    QString ArquivoQuarentena() const { return Armazenamento_->Quarentena().Arquivo(); }
     // A fueling held in memory because the journal could not be written.
     bool RetidoNaMemoria() const { return Leitor_->RetidoNaMemoria(); }
     // The most IDs a gap check reads back from the concentrator; the IDs of

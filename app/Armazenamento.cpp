@@ -24,6 +24,7 @@
 #include "Texto.h"
 
 #include <QDate>
+#include <QDir>
 #include <cmath>
 #include <QTime>
 
@@ -154,8 +155,13 @@ int SequenciaDoMesmo(const QList<TLinha>& linhas, const TConteudo& c, const TFor
 }  // namespace
 
 TArmazenamento::TArmazenamento(TConexao* conexao, const TFormatos& formatos, TArquivosLog& logs,
-                               std::function<void(const char*)> passo, QObject* pai)
-    : QObject(pai), Conexao(conexao), Formatos(formatos), Logs(logs), Passo(std::move(passo))
+                               const QString& pastaDados, std::function<void(const char*)> passo, QObject* pai)
+    : QObject(pai),
+      Conexao(conexao),
+      Formatos(formatos),
+      Logs(logs),
+      Passo(std::move(passo)),
+      Quarentena_(QDir(pastaDados).filePath(QStringLiteral("QuarentenaZentroq")))
 {
     ParaPosto = new TConsulta(this);
     ParaPosto->setObjectName(QStringLiteral("ParaPosto"));

@@ -3,10 +3,12 @@
 // nozzle, stores it in a transaction of its own), keeps MvAbast's rules (the
 // sequence of the concentrator's IDs, one fueling per nozzle and second),
 // tells a fueling stored already by its content, and owns the settings row
-// the station reads it all by. It knows nothing of the concentrator or the
+// the station reads it all by, and the file of the fuelings that can never
+// be stored (the quarantine). It knows nothing of the concentrator or the
 // journal: whoever hands a fueling over says how it is being tried.
 #include "AbastecimentoLido.h"
 #include "Formatos.h"
+#include "Quarentena.h"
 
 #include <QObject>
 #include <QString>
@@ -19,9 +21,12 @@ class TConsulta;
 
 class TArmazenamento : public QObject {
 public:
-    // `passo` is told "gravado" between the insert and its commit.
-    TArmazenamento(TConexao* conexao, const TFormatos& formatos, TArquivosLog& logs,
+    // `passo` is told "gravado" between the insert and its commit; the
+    // quarantine ("QuarentenaZentroq") is in `pastaDados`.
+    TArmazenamento(TConexao* conexao, const TFormatos& formatos, TArquivosLog& logs, const QString& pastaDados,
                    std::function<void(const char*)> passo, QObject* pai = nullptr);
+
+    TQuarentena& Quarentena() { return Quarentena_; }
 
     // The settings row (read again if open) and the sequence's own reader;
     // false when the table has no row.
@@ -79,4 +84,5 @@ private:
     TConsulta* MvAbast = nullptr;
     bool RecarregaParaPosto = false;
     QString UltimoGravado_;
+    TQuarentena Quarentena_;
 };

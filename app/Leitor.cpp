@@ -23,7 +23,6 @@
 
 namespace {
 const QString ArquivoDiario = QStringLiteral("DiarioZentroq");
-const QString ArquivoQuarentenaNome = QStringLiteral("QuarentenaZentroq");
 const QString ArquivoPendentes = QStringLiteral("PendentesZentroq");
 
 // Why storing a fueling failed, as far as keeping it goes. The same cause
@@ -103,7 +102,6 @@ void TLeitor::CarregaDiario()
 {
     const QDir dados(L.PastaDados);
     Diario_ = std::make_unique<TDiario>(dados.filePath(ArquivoDiario));
-    Quarentena_ = std::make_unique<TQuarentena>(dados.filePath(ArquivoQuarentenaNome));
     if (L.PastaOcupada)
         return;  // another program's journal: not ours to read or cut
     for (const QString& p : Diario_->Carrega()) Anota(p);
@@ -434,7 +432,7 @@ QString TLeitor::NomeCausa(const std::exception& erro)
 void TLeitor::PoeEmQuarentena(const TEntradaDiario& e, const QString& motivo)
 {
     try {
-        Quarentena_->Registra(e, motivo, L.Relogio->Agora());
+        L.Armazenamento->Quarentena().Registra(e, motivo, L.Relogio->Agora());
     } catch (const EErro& x) {
         // Kept in the journal: the next cycle tries again.
         const QString causa = QStringLiteral("arquivo de quarentena");

@@ -4,7 +4,7 @@
 // concentrator no longer offers it, so the program is its only keeper: it
 // goes to the journal before the intake's transaction and leaves it only
 // once stored, deliberately dropped (as the intake drops empty and unknown
-// ones) or written to the quarantine file. What failed for a cause that may
+// ones) or written to the storage's quarantine file. What failed for a cause that may
 // pass (a server away, a lock, a full disk) stays and is tried again before
 // anything new is asked of the concentrator, which keeps the rest safe
 // meanwhile. A start's first fueling is checked for IDs that went missing
@@ -57,11 +57,9 @@ public:
     // database came back).
     void VerificaLacunaNaProxima() { VerificaLacuna_ = true; }
 
-    // The journal of handed-over fuelings not yet stored ("DiarioZentroq") and
-    // the file of those that never can be ("QuarentenaZentroq"), both in the
-    // data folder.
+    // The journal of handed-over fuelings not yet stored ("DiarioZentroq"),
+    // in the data folder.
     const TDiario& Diario() const { return *Diario_; }
-    TQuarentena& Quarentena() { return *Quarentena_; }
     // A fueling held in memory because the journal could not be written.
     bool RetidoNaMemoria() const { return SoNaMemoria_.has_value(); }
     // Fuelings kept (journal and memory), and the passing cause they wait
@@ -99,7 +97,6 @@ private:
 
     TLigacoes L;
     std::unique_ptr<TDiario> Diario_;
-    std::unique_ptr<TQuarentena> Quarentena_;
     std::optional<TEntradaDiario> SoNaMemoria_;
     bool DiarioFalhou_ = false;
     // Entries that may be stored already (tried before, or found open at

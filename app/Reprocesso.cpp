@@ -95,7 +95,7 @@ QString TAquisicao::ReprocessaEntrada(const TEntradaDiario& e, bool& jaGravado)
 TAquisicao::TReprocesso TAquisicao::ReprocessaQuarentena(const std::function<bool()>& parar)
 {
     TReprocesso r;
-    const QList<QByteArray> linhas = Leitor_->Quarentena().Linhas();
+    const QList<QByteArray> linhas = Armazenamento_->Quarentena().Linhas();
     QList<QByteArray> ficam;
     auto fica = [&](const QByteArray& linha, const QString& aviso) {
         ficam << linha;
@@ -139,7 +139,7 @@ TAquisicao::TReprocesso TAquisicao::ReprocessaQuarentena(const std::function<boo
              QStringLiteral("abastecimento %1 continua em quarentena. Motivo: %2").arg(descricao, causa));
     }
     if (ficam != linhas)
-        Leitor_->Quarentena().Reescreve(ficam);
+        Armazenamento_->Quarentena().Reescreve(ficam);
     Passo("concluido");
     return r;
 }
