@@ -94,10 +94,13 @@ TEST_F(Diario, EntradasAbertasSobrevivemAoReinicioEAsConcluidasNao)
     EXPECT_EQ(soId.Tipo, TEntradaDiario::TTipo::SoId);
     EXPECT_EQ(soId.Sequencia, 3);
     EXPECT_EQ(d.UltimoId(), 11);
-    // A new entry after the restart gets a number of its own.
+    // A new entry after the restart gets a number of its own. (Taken before
+    // it: the new entry may move the open entries the references point at.)
+    const quint64 numeroFid = fid.Numero;
+    const quint64 numeroSoId = soId.Numero;
     const quint64 novo = d.Registra(Normal(12));
-    EXPECT_NE(novo, fid.Numero);
-    EXPECT_NE(novo, soId.Numero);
+    EXPECT_NE(novo, numeroFid);
+    EXPECT_NE(novo, numeroSoId);
 }
 
 // A kill may come at any byte of an append: whatever prefix of the last line
