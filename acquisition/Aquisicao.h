@@ -1,12 +1,21 @@
 #pragma once
 // The acquisition core: everything that keeps the station collecting, with no
-// window in it. It owns the database connection, the acquisition datasets,
-// the polling timer, the concentrator driver and the fuelings waiting to be
-// read again, and it runs the station's start-up and shutdown. The operator's
-// window is one way to run it; whatever a window would show is announced
-// through the signals below, and every question goes through the dialog
-// service, so the same core can run where nobody is at any screen.
+// window in it. TAquisicao wires the parts a fueling passes through, each an
+// object of its own: the reader (Leitor.h: the concentrator's hand-over, the
+// journal, the gap check), the storage (Armazenamento.h), the status
+// publisher (StatusBicos.h), the database's health and reconnection
+// (Saude.h) and the logs (ArquivosLog.h). It owns the database connection,
+// the concentrator driver and the polling tick, and runs the station's
+// start-up and shutdown. Whatever a face would show, and every question,
+// goes through the face (Face.h), so the same core runs where nobody is at
+// any screen. The signals below are the start-up's and the stop's, for
+// whoever runs them.
+#include "Armazenamento.h"
 #include "Diario.h"
+#include "Leitor.h"
+#include "Saude.h"
+#include "StatusBicos.h"
+#include "Face.h"
 #include "Quarentena.h"
 #include "Formatos.h"
 #include "Parametros.h"
@@ -34,13 +43,16 @@ class TDialogos;
 class TDiario;
 struct TAbastecimento;
 struct TAbastecimentoFid;
-struct TDadosIntake;
+struct TAbastecimentoLido;
 
 // What the station PC provides, passed in so that a test can provide it too.
 struct TAmbiente {
     TFormatos Formatos;
     const TRelogio* Relogio = nullptr;
-    TDialogos* Dialogos = nullptr;
+    TDialogos* Dialogos = nullptr;  // the operator forms'; the core's own face shows through it too
+    // How the core speaks to whoever runs it; empty: a face over Dialogos
+    // and MostraErroAplicacao.
+    TFace* Face = nullptr;
     QString PastaPrograma;  // the program's own settings file; by default its files too
     // Where the journal, the quarantine and the logs go, and where the logs
     // alone go; empty: the program's folder, and the data folder.
@@ -55,8 +67,8 @@ struct TAmbiente {
     // maker's library.
     std::function<std::unique_ptr<TConcentrador>()> CriaConcentrador;
     // The application-level error box (stop icon, program title, full stop
-    // added), for the error that leaves a tick. Without a window to own that
-    // box, the dialog service's error box.
+    // added), for the error that leaves a tick or an operator form. Without
+    // a window to own that box, the dialog service's error box.
     std::function<void(const QString&)> MostraErroAplicacao;
     // Called between the steps of keeping a handed-over fueling ("entregue",
     // "diario", "gravado", "confirmado", "concluido"), so that a test can stop
@@ -81,11 +93,6 @@ struct TAmbiente {
     // How long a database call waits for a server that does not answer
     // before the error log and the health say so; 0: the connection's own.
     int SemRespostaBancoMs = 0;
-};
-
-// The four nozzle codes that share one status position of the concentrator.
-struct TCanal {
-    QString Codigos[4];
 };
 
 class TAquisicao : public QObject {
@@ -120,31 +127,30 @@ public:
     // station from working as it should (a database server that does not
     // answer, fuelings held in the journal, a silent concentrator), in the
     // operator's words. Worked out again after every tick.
-    const QString& TextoSaude() const { return TextoSaude_; }
+    const QString& TextoSaude() const;
     // The health, or while all is well what the program is doing and the
     // last fueling it stored: the service's status line.
-    const QString& TextoSituacao() const { return TextoSituacao_; }
+    const QString& TextoSituacao() const;
     void AtualizaSaude();
 
     // ---- Logs ----
     void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,
                      double precoUnit, const QString& sequencia, const QString& id, const QString& codigoConcentrador);
     void RegistraErro(const QString& mensagem);
+    // An error-log line that must not become an error of its own when the
+    // log cannot be written: that is reported by whatever needed the log.
+    void Anota(const QString& mensagem) noexcept;
     TArquivosLog& Logs() { return *Logs_; }
 
     // ---- Components ----
     TConexao* CnBralvex = nullptr;
-    TParametros DbBralvex;
     QTimer* LeConcentrador = nullptr;
-    TConsulta* ParaPosto = nullptr;
-    TConsulta* SequenciaAbast = nullptr;
-    TConsulta* Bombas = nullptr;
-    TConsulta* MvAbast = nullptr;
     // The one concentrator driver, owned; empty until start-up creates it.
     std::unique_ptr<TConcentrador> Concentrador;
     bool UsaFid = false;
-    bool RecarregaParaPosto = false;
-    QString CodigoConcentrador;
+    // The settings row and the sequence's reader, opened (again) on the
+    // connection; raises EErro when the table has no row.
+    void AbreParametros();
 
     // ---- Fueling acquisition: polling, intake, storage, status publishing ----
     // One polling tick (the timer's slot); never lets an exception out.
@@ -152,6 +158,7 @@ public:
     void AnimaStatus();
     void ProcessaAbastecimento(const TAbastecimento& registro);
     void ProcessaAbastecimentoFid(const TAbastecimentoFid& registro);
+    // The storage's operations (Armazenamento.h).
     bool LocalizaBico(const QString& codConcentrador);
     // Hora comes back as the time that was stored. Must run inside the
     // intake's transaction.
@@ -163,7 +170,7 @@ public:
     int SequenciaAtual();
     void IncrementaSequencia();
     void PublicaStatusBicos();
-    static TCanal CodigosDoCanal(const QString& codigo);
+    static TCanal CodigosDoCanal(const QString& codigo) { return TStatusBicos::CodigosDoCanal(codigo); }
     static const QString TextoProcurando;  // " Procurando Abastecimentos"
 
     // The status-bar text the animation steps through. Any other text set
@@ -179,19 +186,19 @@ public:
     // The journal of handed-over fuelings not yet stored ("DiarioZentroq") and
     // the file of those that never can be ("QuarentenaZentroq"), both in the
     // data folder.
-    const TDiario& Diario() const { return *Diario_; }
-    QString ArquivoQuarentena() const;
+    const TDiario& Diario() const { return Leitor_->Diario(); }
+    QString ArquivoQuarentena() const { return Armazenamento_->Quarentena().Arquivo(); }
     // A fueling held in memory because the journal could not be written.
-    bool RetidoNaMemoria() const { return SoNaMemoria_.has_value(); }
+    bool RetidoNaMemoria() const { return Leitor_->RetidoNaMemoria(); }
     // The most IDs a gap check reads back from the concentrator; the IDs of
     // a larger gap are named in the error log and left for the manual capture.
-    static constexpr qint32 MaiorLacunaRelida = 100;
+    static constexpr qint32 MaiorLacunaRelida = TLeitor::MaiorLacunaRelida;
     // The most times an ID is asked of the concentrator again, one try a
     // tick, before it is left for the manual capture: everything newer
     // waits behind it meanwhile. Ten ticks ride out a line that is briefly
     // noisy; a library without the call or an ID the concentrator always
     // errs on holds the station up for seconds, not for ever.
-    static constexpr int MaximoReleituras = 10;
+    static constexpr int MaximoReleituras = TLeitor::MaximoReleituras;
 
     // ---- Quarantine replay ----
     // What one replay of the quarantine did.
@@ -213,24 +220,14 @@ public:
     // it is. `parar` is asked before each fueling. EErro when the quarantine
     // cannot be read or rewritten.
     TReprocesso ReprocessaQuarentena(const std::function<bool()>& parar = {});
-    // How far past the concentrator's time a fueling can have been stored:
-    // the free-second search moves it on one second per row the same nozzle
-    // already has at that date and time. A nozzle serves one sale at a time
-    // and a busy one serves a few hundred a day, so even a concentrator whose
-    // clock stood still all day leaves fewer rows than this in a row; a sale
-    // with the same figures ten minutes or more apart is another sale.
-    static constexpr int MaiorDeslocamentoHora = 600;  // seconds
+    static constexpr int MaiorDeslocamentoHora = TArmazenamento::MaiorDeslocamentoHora;
     // How long the database may keep refusing a fueling before it goes to
     // the quarantine: a trigger of the station's programs may refuse while a
     // shift is being closed, which takes a minute or two. Meanwhile it is
     // tried again every cycle and the fuelings behind it wait.
-    static constexpr qint64 PrazoRecusa = 300;  // seconds
+    static constexpr qint64 PrazoRecusa = TLeitor::PrazoRecusa;  // seconds
 
 signals:
-    // The status-bar text changed (the searching animation).
-    void TextoStatusMudou(const QString& texto);
-    // The operator must see the main window now: an error dialog follows.
-    void JanelaSolicitada();
     // A failed start-up: the window closes once the event loop runs again.
     void FechamentoSolicitado();
     // The start-up could not reach the database and waits to try again;
@@ -239,10 +236,6 @@ signals:
     // A database call is waiting for its server (about every 50 ms): whoever
     // runs the core is in a bounded wait that a stop request ends.
     void AguardandoServidor();
-    // TextoSaude() changed.
-    void SaudeMudou(const QString& texto);
-    // TextoSituacao() changed.
-    void SituacaoMudou(const QString& texto);
 
 private:
     void IniciaConcentrador();
@@ -253,9 +246,17 @@ private:
     // Marks how the start-up failed and raises the message.
     [[noreturn]] void FalhaInicio(TSaida saida, const QString& mensagem);
     bool Interrompido() const { return Ambiente.FimPedido && Ambiente.FimPedido(); }
-    void MostraJanela() { emit JanelaSolicitada(); }
+    // Through the face: a message box, the state, a question (unanswered
+    // when a stop request ended the wait for it).
+    void Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto, bool trazJanela = false);
+    void InformaEstado();
+    std::optional<bool> Pergunta(const QString& texto);
+    TFace* Face_ = nullptr;
+    std::unique_ptr<TFaceDialogos> FacePropria_;
 
     TAmbiente Ambiente;
+    // The legacy alias component's design-time parameters.
+    TParametros DbBralvex;
     std::unique_ptr<TArquivosLog> Logs_;
     bool FimSolicitado_ = false;
     bool Encerrado_ = false;
@@ -271,9 +272,9 @@ private:
     QString MotivoFalhaInicio_;
     QString TextoStatus_;
 
-    // Both intake entry points share every step; only the tag and the end of
-    // the error path differ.
-    void Intake(const TDadosIntake& d);
+    TArmazenamento* Armazenamento_ = nullptr;
+    // Both record forms from outside the journal (a captured fueling).
+    void Processa(const TAbastecimentoLido& a);
     // The intake's error path up to the dialog, and whether the
     // application-level error box of a failed tick is still open.
     void MostraFalhaIntake(const QString& mensagem);
@@ -282,115 +283,28 @@ private:
 
     // A database that went away: until a tick has connected again no tick
     // takes a new fueling from the concentrator, which keeps it safe.
-    void NotaBancoInacessivel();
     // False when this tick went to the recovery and must not take a fueling.
     bool AtendeBancoInacessivel();
-    bool TentaReconectar();
 
-    // Every handed-over fueling goes through the journal: written before the
-    // intake's transaction, concluded after its commit. The oldest open
-    // entry is taken in before anything new is asked of the concentrator.
-    void CarregaDiario();
-    void ColheAbastecimento();
-    bool HaRetidos() const;
-    void AtendeRetido();
-    enum class TDesfecho { Concluido, Retido };
-    TDesfecho TomaEntrada(const TEntradaDiario& entrada);
-    TDesfecho TrataFalha(const TEntradaDiario& entrada, const TDadosIntake* dados, const std::exception& erro);
-    void ConcluiEntrada(const TEntradaDiario& entrada);
-    // True when the fueling is stored already: the same fueling (see
-    // Armazenamento.cpp), or a row of a recent sequence with its ID, date and
-    // time that another program changed since.
-    bool JaGravado(const TDadosIntake& d);
-    // The entry being taken in may be stored already (a crash or a failure
-    // came after the intake started): its ID found stored with another
-    // fueling is then no restart of the numbering.
-    bool EmConferencia() const { return EntradaAtual_ && AVerificar_.contains(*EntradaAtual_); }
-    void PoeEmQuarentena(const TEntradaDiario& entrada, const QString& motivo);
-    // The name of a storage failure's cause, as the quarantine writes it.
-    static QString NomeCausa(const std::exception& erro);
+    // The fueling's path from the concentrator to the journal and the storage.
+    std::unique_ptr<TLeitor> Leitor_;
     // One quarantined fueling through the content check and the intake:
     // empty when it is stored (now or before, `jaGravado` says), otherwise
     // why it still is not.
     QString ReprocessaEntrada(const TEntradaDiario& entrada, bool& jaGravado);
-    void VerificaLacuna(qint32 novoId);
-    // Journals a handed-over fueling, the IDs a gap check left pending first.
-    quint64 RegistraNoDiario(const TEntradaDiario& e);
-    qint32 UltimoEntregue() const;
-    qint32 UltimoIdGravado();
     void Passo(const char* nome) const
     {
         if (Ambiente.Passo)
             Ambiente.Passo(nome);
     }
-    // An error-log line that must not become an error of its own when the
-    // log cannot be written: that is reported by whatever needed the log.
-    void Anota(const QString& mensagem) noexcept;
-    std::unique_ptr<TDiario> Diario_;
-    std::unique_ptr<TQuarentena> Quarentena_;
-    std::optional<TEntradaDiario> SoNaMemoria_;
-    bool DiarioFalhou_ = false;
-    // Entries that may be stored already (tried before, or found open at
-    // start-up): looked for in the database by content before the intake.
-    QSet<quint64> AVerificar_;
-    // Refusals of the database (and errors nobody foresaw) per entry: how
-    // often, and since when; quarantine once they have lasted PrazoRecusa.
-    struct TRecusas {
-        int Vezes = 0;
-        QDateTime Desde;
-    };
-    QHash<quint64, TRecusas> Recusas_;
-    // The passing cause the operator and the error log were told of; empty
-    // while fuelings are stored.
-    QString CausaRetencao_;
-    // While a fueling is tried again under a cause already told, the storage
-    // writes no error line of its own; and each fueling gets one activity
-    // line, however often it is tried.
-    bool Retentativa_ = false;
-    // A fueling out of the quarantine is being stored, not one just handed over.
-    bool Reprocessando_ = false;
-    std::optional<quint64> EntradaAtual_;
-    QSet<quint64> ComAtividade_;
-    bool VerificaLacuna_ = true;
-    // IDs a gap check found missing that the journal has not taken yet.
-    QList<qint32> LacunaPendente_;
-    // A handed-over fueling stored from memory, which the journal's last ID
-    // does not know of yet.
-    std::optional<qint32> UltimoForaDoDiario_;
-    // Failed read-backs by ID, per entry; and whether one was given up and
-    // none has succeeded since.
-    QHash<quint64, int> FalhasReleitura_;
-    bool ReleituraDesistida_ = false;
-    // Entries handed over right after ID 9999: an ID found stored under the
-    // current sequence is then the wrap, not a numbering that started again.
-    QSet<quint64> AposVirada_;
-    bool SegueVirada_ = false;
     // The status pass's last failure, so that one that keeps failing the
     // same way is told once.
     QString FalhaStatus_;
     bool SilenciaStatus_ = false;
-    bool QuedaRegistrada_ = false;
-    // A status read in which no position answers is a concentrator that
-    // does not answer at all, or one frame a noisy line lost. It is declared
-    // silent only once its reads have gone unanswered for a while, and back
-    // as soon as one is answered: one error-log line each, not one per tick,
-    // and none for a dropped answer.
-    void NotaRespostaConcentrador(bool respondeu, const QDateTime& pedida);
-    // When the first unanswered read of the current run was asked; invalid
-    // while it answers.
-    QDateTime SilencioDesde_;
-    int LeiturasSemResposta_ = 0;
-    bool SilencioDeclarado_ = false;
-    int TentativasReconexao_ = 0;
+    std::unique_ptr<TStatusBicos> StatusBicos_;
 
     // A database call waiting for a server that does not answer: told once
     // in the error log and in the health, given up when the program ends.
-    void LigaEsperaBanco();
-    QDateTime SemRespostaDesde_;  // invalid while the server answers
-    QString TextoSaude_;
-    QString TextoSituacao_;
-    QString UltimoGravado_;   // "ID n às hh:mm:ss" of the last fueling stored
-    QDateTime PerdidaDesde_;  // when the connection was found lost
-    QString MotivoPerda_;     // why the last reconnection failed
+    std::unique_ptr<TSaudeBanco> SaudeBanco_;
     bool Encerrando_ = false;
 };

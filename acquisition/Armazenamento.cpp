@@ -8,15 +8,23 @@
 // than the free-second search can move it. That tells a fueling stored
 // already from a concentrator whose numbering started again, even where the
 // concentrator reports no totalizer and sells the same litres hours later.
-#include "Aquisicao.h"
+#include "Armazenamento.h"
 
+#include "ArquivosLog.h"
+
+#include "ArquivosLog.h"
 #include "Conexao.h"
+#include "Texto.h"
+#include "Transacao.h"
+
+#include <QCoreApplication>
 #include "Consulta.h"
-#include "DadosIntake.h"
+#include "AbastecimentoLido.h"
 #include "Erro.h"
 #include "Texto.h"
 
 #include <QDate>
+#include <QDir>
 #include <cmath>
 #include <QTime>
 
@@ -40,6 +48,20 @@ const QStringList SqlInsere = {
 
 const QString SqlLinhasId = QStringLiteral(
     "Select Sequencia, CodBico, Data, Hora, Litragem, Valor, EncerranteFinal From MvAbast Where Id = :PID");
+
+const QStringList SqlBico = {
+    QStringLiteral("Select Bombas.CodBico,"),
+    QStringLiteral("    Bombas.CodTanque,"),
+    QStringLiteral("    Bombas.Descricao DescricaoBico,"),
+    QStringLiteral("    Bombas.CodConcentrador,"),
+    QStringLiteral("    Tanques.CodTanque Grade,"),
+    QStringLiteral("    Produto.CodProd,"),
+    QStringLiteral("    Produto.Descricao DescricaoProduto"),
+    QStringLiteral("From  Bombas"),
+    QStringLiteral("Inner Join Tanques On Tanques.CodTanque = Bombas.CodTanque"),
+    QStringLiteral("Inner Join Produto On Produto.CodProd = Tanques.CodProd"),
+    QStringLiteral("Where Bombas.CodConcentrador = :PConcentrador"),
+};
 
 // The tag the concentrator reports when no tag was presented.
 const QString FidVazio = QStringLiteral("0000000000000000");
@@ -99,7 +121,7 @@ bool MesmoMomento(const TLinha& l, const TConteudo& c, const TFormatos& f)
     int segundos = c.Hora.secsTo(guardada);
     if (segundos < 0)
         segundos += 24 * 60 * 60;
-    return segundos <= TAquisicao::MaiorDeslocamentoHora;
+    return segundos <= TArmazenamento::MaiorDeslocamentoHora;
 }
 
 // The columns in which the row is not this fueling, each with both values.
@@ -132,9 +154,98 @@ int SequenciaDoMesmo(const QList<TLinha>& linhas, const TConteudo& c, const TFor
 }
 }  // namespace
 
-bool TAquisicao::JaGravado(const TDadosIntake& d)
+TArmazenamento::TArmazenamento(TConexao* conexao, const TFormatos& formatos, TArquivosLog& logs,
+                               const QString& pastaDados, std::function<void(const char*)> passo, QObject* pai)
+    : QObject(pai),
+      Conexao(conexao),
+      Formatos(formatos),
+      Logs(logs),
+      Passo(std::move(passo)),
+      Quarentena_(QDir(pastaDados).filePath(QStringLiteral("QuarentenaZentroq")))
 {
-    const TFormatos& f = Ambiente.Formatos;
+    ParaPosto = new TConsulta(this);
+    ParaPosto->setObjectName(QStringLiteral("ParaPosto"));
+    ParaPosto->DefineSql({QStringLiteral("Select SequenciaAbast, AcertaDataConc, PortaConc, ImpreDescBico, "
+                                         "UsaConcentrador, CorrigeLitragem, visualizastatusbomba"),
+                          QStringLiteral("From ParaPosto")});
+    SequenciaAbast = new TConsulta(this);
+    SequenciaAbast->setObjectName(QStringLiteral("SequenciaAbast"));
+    SequenciaAbast->DefineSql({QStringLiteral("Select SequenciaAbast From ParaPosto")});
+    Bombas = new TConsulta(this);
+    Bombas->setObjectName(QStringLiteral("Bombas"));
+    MvAbast = new TConsulta(this);
+    MvAbast->setObjectName(QStringLiteral("MvAbast"));
+}
+
+bool TArmazenamento::AbreParametrosDoPosto()
+{
+    LigaDataSets(this, Conexao);
+    ParaPosto->Fecha();
+    ParaPosto->Abre();
+    SequenciaAbast->Fecha();
+    SequenciaAbast->Abre();
+    return !ParaPosto->Vazio();
+}
+
+QVariant TArmazenamento::Parametro(const QString& campo) const
+{
+    return ParaPosto->Campo(campo);
+}
+
+void TArmazenamento::Anota(const QString& mensagem) noexcept
+{
+    try {
+        Logs.RegistraErro(mensagem);
+    } catch (...) {
+    }
+}
+
+bool TArmazenamento::LocalizaBico(const QString& codConcentrador)
+{
+    Bombas->Fecha();
+    Bombas->DefineSql(SqlBico);
+    Bombas->ParametroTexto(QStringLiteral("PConcentrador"), codConcentrador);
+    Bombas->Abre();
+    return !Bombas->Vazio();
+}
+
+void TArmazenamento::Intake(const TAbastecimentoLido& d, TTentativa& t)
+{
+    const TFormatos& f = Formatos;
+    if (IntakeIgnora(d, f))
+        return;
+
+    TAbastecimentoLido a = d;
+    a.CodigoConcentrador = CodigoDecimal(d.Bico, f);
+    if (!LocalizaBico(a.CodigoConcentrador)) {
+        Logs.RegistraErro(QStringLiteral("O sistema não encontrou nenhum bico relacionado com o concentrador ")
+                          + a.CodigoConcentrador + QStringLiteral(" ID: ") + ZerosEsquerda(QString::number(d.Id), 4)
+                          + QStringLiteral(" Dinheiro: ") + f.FormatoGeral(d.Valor) + QStringLiteral(" Litros: ")
+                          + f.FormatoGeral(d.Litros));
+        return;
+    }
+
+    a.CodBico = Bombas->Campo(QStringLiteral("CodBico")).toString();
+    const bool descBico = ParaPosto->Campo(QStringLiteral("ImpreDescBico")).toString() == QStringLiteral("S");
+    a.Combustivel =
+        Bombas->Campo(descBico ? QStringLiteral("DescricaoBico") : QStringLiteral("DescricaoProduto")).toString();
+    a.Grade = SubstituiTexto(Bombas->Campo(QStringLiteral("Grade")).toString(), QStringLiteral("/"), QString());
+    a.CodProd = Bombas->Campo(QStringLiteral("CodProd")).toString();
+    a.Desconto = 0;
+
+    IniciaTransacao(*Conexao);
+    Grava(a, t);
+    if (Passo)
+        Passo("gravado");
+    ConfirmaTransacao(*Conexao);
+    UltimoGravado_ = QStringLiteral("ID %1 às %2").arg(a.Id).arg(a.Hora);
+    // A toolbar click that waited for this fueling runs now, after the commit.
+    QCoreApplication::processEvents();
+}
+
+bool TArmazenamento::JaGravado(const TAbastecimentoLido& d)
+{
+    const TFormatos& f = Formatos;
     if (IntakeIgnora(d, f))
         return false;
     if (!LocalizaBico(CodigoDecimal(d.Bico, f)))
@@ -145,7 +256,7 @@ bool TAquisicao::JaGravado(const TDadosIntake& d)
                       d.Litros,
                       d.Valor,
                       d.Encerrante};
-    const QList<TLinha> linhas = LinhasDoId(CnBralvex, d.Id);
+    const QList<TLinha> linhas = LinhasDoId(Conexao, d.Id);
     if (SequenciaDoMesmo(linhas, c, f) >= 0)
         return true;
     // Another station program may have changed the row since it was stored
@@ -166,14 +277,15 @@ bool TAquisicao::JaGravado(const TDadosIntake& d)
     return false;
 }
 
-void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QString& codBico,
-                                    const QString& combustivel, const QString& codProd, const QString& grade,
-                                    const QString& codFid, double litros, double valor, double precoUnit,
-                                    double desconto, double encerranteFinal, qint32 id,
-                                    const QString& codigoConcentrador)
+void TArmazenamento::Grava(TAbastecimentoLido& a, TTentativa& tentativa)
 {
+    QString& hora = a.Hora;
+    const QString& data = a.Data;
+    const QString& codBico = a.CodBico;
+    const qint32 id = a.Id;
+    const double litros = a.Litros, valor = a.Valor, encerranteFinal = a.Encerrante;
     try {
-        const TFormatos& f = Ambiente.Formatos;
+        const TFormatos& f = Formatos;
         QTime t = f.LeHora(hora);
         // The date goes to the database as a date: a "day.month.year" text
         // bound to a date parameter arrives as NULL and matches nothing, so
@@ -190,12 +302,12 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
         // be stored already, though: what holds its ID was not recognised as
         // it, and moving the sequence on could store it twice.
         const TConteudo c{codBico, dia, t, litros, valor, encerranteFinal};
-        const QList<TLinha> linhas = LinhasDoId(CnBralvex, id);
+        const QList<TLinha> linhas = LinhasDoId(Conexao, id);
         const int gravadoEm = SequenciaDoMesmo(linhas, c, f);
         const bool mesmo = gravadoEm >= 0;
         if (!mesmo && ExisteIdSequencia(id)) {
             const int atual = SequenciaAtual();
-            if (EmConferencia()) {
+            if (tentativa.EmConferencia) {
                 QString outro;
                 for (const TLinha& l : linhas)
                     if (l.Sequencia == atual)
@@ -211,12 +323,12 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
             IncrementaSequencia();
             // After a 9999 that was never stored (dropped, quarantined) this
             // is the ordinary wrap.
-            if (!SegueVirada_)
-                RegistraErro(QStringLiteral("Numeração do concentrador reiniciada: o ID %1 já está gravado na "
-                                            "Sequencia %2 com outro abastecimento; a sequência passa a %3")
-                                 .arg(id)
-                                 .arg(atual)
-                                 .arg(SequenciaAtual()));
+            if (!tentativa.SegueVirada)
+                Logs.RegistraErro(QStringLiteral("Numeração do concentrador reiniciada: o ID %1 já está gravado na "
+                                                 "Sequencia %2 com outro abastecimento; a sequência passa a %3")
+                                      .arg(id)
+                                      .arg(atual)
+                                      .arg(SequenciaAtual()));
         }
 
         // No further than MaiorDeslocamentoHora, so that a fueling handed
@@ -245,32 +357,31 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
         const int sequencia = SequenciaAtual();
         // One activity line per fueling, however often it is tried.
         auto linhaAtividade = [&] {
-            if (EntradaAtual_ && ComAtividade_.contains(*EntradaAtual_))
+            if (tentativa.ComAtividade)
                 return;
-            RegistraLog(data, hora, codBico, litros, valor, precoUnit, QString::number(SequenciaAtual()),
-                        QString::number(id), codigoConcentrador);
-            if (EntradaAtual_)
-                ComAtividade_.insert(*EntradaAtual_);
+            a.Sequencia = SequenciaAtual();
+            Logs.RegistraLog(a);
+            tentativa.ComAtividade = true;
         };
         {
             TConsulta insere;
             insere.setObjectName(QStringLiteral("InsereMvAbast"));
-            insere.DefineConexao(CnBralvex);
+            insere.DefineConexao(Conexao);
             insere.DefineSql(SqlInsere);
             insere.ParametroData(QStringLiteral("PData"), dia);
             insere.ParametroTexto(QStringLiteral("PHora"), hora);
             insere.ParametroTexto(QStringLiteral("PCodBico"), codBico);
-            insere.ParametroTexto(QStringLiteral("PCombustivel"), combustivel);
+            insere.ParametroTexto(QStringLiteral("PCombustivel"), a.Combustivel);
             insere.ParametroReal(QStringLiteral("PLitragem"), litros);
             insere.ParametroReal(QStringLiteral("PValor"), valor);
-            insere.ParametroTexto(QStringLiteral("PCodProd"), codProd);
-            insere.ParametroTexto(QStringLiteral("PCodGrade"), grade);
-            if (UsaFid && codFid != FidVazio)
-                insere.ParametroTexto(QStringLiteral("PCodFid"), codFid);
+            insere.ParametroTexto(QStringLiteral("PCodProd"), a.CodProd);
+            insere.ParametroTexto(QStringLiteral("PCodGrade"), a.Grade);
+            if (tentativa.ComFid && a.Fid != FidVazio)
+                insere.ParametroTexto(QStringLiteral("PCodFid"), a.Fid);
             else
                 insere.ParametroNulo(QStringLiteral("PCodFid"));
-            insere.ParametroReal(QStringLiteral("PPrecoUnit"), precoUnit);
-            insere.ParametroReal(QStringLiteral("PDesconto"), desconto);
+            insere.ParametroReal(QStringLiteral("PPrecoUnit"), a.PrecoUnit);
+            insere.ParametroReal(QStringLiteral("PDesconto"), a.Desconto);
             insere.ParametroTexto(QStringLiteral("PEmitido"), QStringLiteral("N"));
             insere.ParametroInteiro(QStringLiteral("PId"), id);
             insere.ParametroInteiro(QStringLiteral("PSequencia"), sequencia);
@@ -289,11 +400,11 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
             } catch (const EErro& e) {
                 // A fueling tried again under a cause already in the error
                 // log gets no line per attempt.
-                if (!Retentativa_)
-                    RegistraErro(QStringLiteral("Erro ao tentar gravar o abastecimento:  Sequencia: ")
-                                 + QString::number(sequencia) + QStringLiteral(" Data: ") + f.FormataData(dia)
-                                 + QStringLiteral(" Hora: ") + hora + QStringLiteral(" Bico: ") + codBico
-                                 + QStringLiteral(" Erro: ") + e.Mensagem());
+                if (!tentativa.Retentativa)
+                    Logs.RegistraErro(QStringLiteral("Erro ao tentar gravar o abastecimento:  Sequencia: ")
+                                      + QString::number(sequencia) + QStringLiteral(" Data: ") + f.FormataData(dia)
+                                      + QStringLiteral(" Hora: ") + hora + QStringLiteral(" Bico: ") + codBico
+                                      + QStringLiteral(" Erro: ") + e.Mensagem());
                 // The operator still finds the fueling in the activity log,
                 // although the intake will roll it back.
                 linhaAtividade();
@@ -305,7 +416,7 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
         // A 9999 out of the quarantine came round long ago: the numbering
         // has wrapped since, and moving the sequence on again would put every
         // later fueling one sequence off.
-        if (id == 9999 && !Reprocessando_)
+        if (id == 9999 && !tentativa.Reprocessando)
             IncrementaSequencia();
     } catch (const EErroDefinitivo& e) {
         throw EErroDefinitivo(e.Causa(), QStringLiteral("Erro ao Gravar o Abastecimento") + e.Mensagem());
@@ -316,11 +427,11 @@ void TAquisicao::GravaAbastecimento(QString& hora, const QString& data, const QS
     }
 }
 
-bool TAquisicao::ExisteIdSequencia(qint32 id)
+bool TArmazenamento::ExisteIdSequencia(qint32 id)
 {
     TConsulta q;
     q.setObjectName(QStringLiteral("ExisteIdSequencia"));
-    q.DefineConexao(CnBralvex);
+    q.DefineConexao(Conexao);
     q.DefineSql(SqlExisteId);
     q.ParametroInteiro(QStringLiteral("PID"), id);
     q.ParametroInteiro(QStringLiteral("PSequencia"), SequenciaAtual());
@@ -328,7 +439,7 @@ bool TAquisicao::ExisteIdSequencia(qint32 id)
     return !q.Vazio();
 }
 
-int TAquisicao::SequenciaAtual()
+int TArmazenamento::SequenciaAtual()
 {
     if (RecarregaParaPosto) {
         ParaPosto->Fecha();
@@ -337,7 +448,7 @@ int TAquisicao::SequenciaAtual()
     return ParaPosto->Campo(QStringLiteral("SequenciaAbast")).toInt();
 }
 
-void TAquisicao::IncrementaSequencia()
+void TArmazenamento::IncrementaSequencia()
 {
     try {
         // Read afresh inside the intake's transaction: after a rolled-back
@@ -361,4 +472,15 @@ void TAquisicao::IncrementaSequencia()
         throw EErro(QStringLiteral("Erro ao Atualizar a Sequência de Abastecimentos."));
     }
     RecarregaParaPosto = true;
+}
+
+qint32 TArmazenamento::UltimoIdGravado()
+{
+    TConsulta q;
+    q.setObjectName(QStringLiteral("UltimoIdGravado"));
+    q.DefineConexao(Conexao);
+    q.DefineSql(QStringLiteral("Select Max(Id) UltimoId From MvAbast Where Sequencia = :PSequencia"));
+    q.ParametroInteiro(QStringLiteral("PSequencia"), SequenciaAtual());
+    q.Abre();
+    return q.Vazio() ? 0 : q.Campo(QStringLiteral("UltimoId")).toInt();
 }

@@ -1,4 +1,6 @@
 #include "ArquivosLog.h"
+
+#include "AbastecimentoLido.h"
 #include "Acrescimo.h"
 #include "Erro.h"
 #include "Texto.h"
@@ -33,15 +35,15 @@ public:
 };
 }  // namespace
 
-TArquivosLog::TArquivosLog(QString pastaPrograma, const TFormatos& formatos, const TRelogio& relogio, QObject* pai)
-    : QObject(pai), PastaPrograma(std::move(pastaPrograma)), Formatos(formatos), Relogio(relogio)
+TArquivosLog::TArquivosLog(QString pasta, const TFormatos& formatos, const TRelogio& relogio, QObject* pai)
+    : QObject(pai), Pasta(std::move(pasta)), Formatos(formatos), Relogio(relogio)
 {
 }
 
 QString TArquivosLog::ArquivoLogDoDia() const
 {
     const QString data = SubstituiTexto(DataDeHoje(), QStringLiteral("/"), QString());
-    return QDir(PastaPrograma).filePath(QStringLiteral("LogZentroq") + data);
+    return QDir(Pasta).filePath(QStringLiteral("LogZentroq") + data);
 }
 
 QString TArquivosLog::DataDeHoje() const
@@ -51,7 +53,7 @@ QString TArquivosLog::DataDeHoje() const
 
 QString TArquivosLog::ArquivoErro() const
 {
-    return QDir(PastaPrograma).filePath(QStringLiteral("LogErroConcentrador"));
+    return QDir(Pasta).filePath(QStringLiteral("LogErroConcentrador"));
 }
 
 QString TArquivosLog::LinhaLog(const QString& data, const QString& hora, const QString& codBico, double litros,
@@ -97,6 +99,12 @@ void TArquivosLog::RegistraLog(const QString& data, const QString& hora, const Q
     const QString linha = LinhaLog(data, hora, codBico, litros, valor, precoUnit, sequencia, id, codigoConcentrador);
     AcrescentaLinha(ArquivoLogDoDia(), linha);
     emit LinhaRegistrada(linha);
+}
+
+void TArquivosLog::RegistraLog(const TAbastecimentoLido& a)
+{
+    RegistraLog(a.Data, a.Hora, a.CodBico, a.Litros, a.Valor, a.PrecoUnit, QString::number(a.Sequencia),
+                QString::number(a.Id), a.CodigoConcentrador);
 }
 
 void TArquivosLog::RegistraErro(const QString& mensagem)

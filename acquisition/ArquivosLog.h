@@ -1,12 +1,15 @@
 #pragma once
-// The two plain-text logs beside the program: one fixed-column activity line
-// per fueling (a file per day), and one dated line per error. Files are
+// The two plain-text logs in the logs folder (the data folder, or the
+// program's folder, unless one is named): one fixed-column activity line per
+// fueling (a file per day), and one dated line per error. Files are
 // opened, written and closed for every line so other programs can read them
 // at any time. Whoever shows the activity on screen follows LinhaRegistrada.
 #include "Formatos.h"
 #include "Relogio.h"
 
 #include <QObject>
+
+struct TAbastecimentoLido;
 #include <QString>
 
 #include <functional>
@@ -14,13 +17,15 @@
 class TArquivosLog : public QObject {
     Q_OBJECT
 public:
-    TArquivosLog(QString pastaPrograma, const TFormatos& formatos, const TRelogio& relogio, QObject* pai = nullptr);
+    TArquivosLog(QString pasta, const TFormatos& formatos, const TRelogio& relogio, QObject* pai = nullptr);
 
     // Raise EErro when the file cannot be written; nothing is announced then.
     void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,
                      double precoUnit, const QString& sequencia, const QString& id, const QString& codigoConcentrador);
     // The line goes to the copy first: it is there even when this raises.
     void RegistraErro(const QString& mensagem);
+    // A fueling's line, from the fueling as it was stored.
+    void RegistraLog(const TAbastecimentoLido& a);
     void DefineCopiaErro(std::function<void(const QString&)> copia) { CopiaErro = std::move(copia); }
 
     QString LinhaLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,
@@ -38,7 +43,7 @@ signals:
 private:
     void AcrescentaLinha(const QString& arquivo, const QString& linha);
 
-    QString PastaPrograma;
+    QString Pasta;
     TFormatos Formatos;
     const TRelogio& Relogio;
     std::function<void(const QString&)> CopiaErro;

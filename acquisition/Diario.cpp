@@ -66,7 +66,7 @@ QByteArray TDiario::Linha(const TEntradaDiario& e)
     case TEntradaDiario::TTipo::Fid:
         corpo += e.Tipo == TEntradaDiario::TTipo::Normal ? " N " : " F ";
         corpo += e.Relido ? "R " : "P ";
-        corpo += e.Registro.toHex();
+        corpo += e.Abastecimento.Bytes.toHex();
         break;
     case TEntradaDiario::TTipo::SoId:
         corpo += " I " + QByteArray::number(e.Id) + ' ' + QByteArray::number(e.Sequencia);
@@ -152,12 +152,11 @@ QStringList TDiario::Carrega()
         if (valida && (p[2] == "N" || p[2] == "F") && p.size() == 5 && (p[3] == "R" || p[3] == "P")) {
             e.Tipo = p[2] == "N" ? TEntradaDiario::TTipo::Normal : TEntradaDiario::TTipo::Fid;
             e.Relido = p[3] == "R";
-            e.Registro = QByteArray::fromHex(p[4]);
-            const std::size_t tamanho =
-                e.Tipo == TEntradaDiario::TTipo::Normal ? TAbastecimento::Tamanho : TAbastecimentoFid::Tamanho;
-            valida = e.Registro.size() == qsizetype(tamanho);
-            if (valida)
-                e.Id = e.Tipo == TEntradaDiario::TTipo::Normal ? e.Normal().Id : e.ComFid().Id;
+            valida = TAbastecimentoLido::DosBytes(e.Tipo == TEntradaDiario::TTipo::Normal
+                                                      ? TAbastecimentoLido::TForma::Normal
+                                                      : TAbastecimentoLido::TForma::Fid,
+                                                  QByteArray::fromHex(p[4]), e.Abastecimento);
+            e.Id = e.Abastecimento.Id;
         } else if (valida && p[2] == "I" && p.size() == 5) {
             bool idOk = false, seqOk = false;
             e.Tipo = TEntradaDiario::TTipo::SoId;
@@ -190,22 +189,13 @@ QStringList TDiario::Carrega()
     return problemas;
 }
 
-quint64 TDiario::Registra(const TAbastecimento& registro, bool relido)
+quint64 TDiario::Registra(const TAbastecimentoLido& abastecimento, bool relido)
 {
     TEntradaDiario e;
-    e.Tipo = TEntradaDiario::TTipo::Normal;
-    e.Registro = QByteArray(reinterpret_cast<const char*>(registro.Bytes()), TAbastecimento::Tamanho);
-    e.Id = registro.Id;
-    e.Relido = relido;
-    return Acrescenta(e);
-}
-
-quint64 TDiario::Registra(const TAbastecimentoFid& registro, bool relido)
-{
-    TEntradaDiario e;
-    e.Tipo = TEntradaDiario::TTipo::Fid;
-    e.Registro = QByteArray(reinterpret_cast<const char*>(registro.Bytes()), TAbastecimentoFid::Tamanho);
-    e.Id = registro.Id;
+    e.Tipo = abastecimento.Forma == TAbastecimentoLido::TForma::Fid ? TEntradaDiario::TTipo::Fid
+                                                                    : TEntradaDiario::TTipo::Normal;
+    e.Abastecimento = abastecimento;
+    e.Id = abastecimento.Id;
     e.Relido = relido;
     return Acrescenta(e);
 }

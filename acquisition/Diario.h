@@ -9,7 +9,7 @@
 // returns; every line carries a checksum of its own, so the torn last line
 // of a crash (or a power cut) is recognised and ignored. Done entries are
 // compacted away by rewriting the file under another name and renaming it.
-#include "Registros.h"
+#include "AbastecimentoLido.h"
 
 #include <QByteArray>
 #include <QList>
@@ -24,14 +24,13 @@ struct TEntradaDiario {
     };
     quint64 Numero = 0;  // the journal's own serial number
     TTipo Tipo = TTipo::Normal;
-    QByteArray Registro;  // the record's bytes as the driver returned them
+    // The whole fueling, with the record's bytes as the driver returned them;
+    // empty for an ID-only entry.
+    TAbastecimentoLido Abastecimento;
     qint32 Id = 0;
     // The sequence an ID-only entry was to be stored under; -1 when unknown.
     int Sequencia = -1;
     bool Relido = false;  // read back by ID, not handed over as the next one
-
-    TAbastecimento Normal() const { return TAbastecimento::DosBytes(Registro.constData()); }
-    TAbastecimentoFid ComFid() const { return TAbastecimentoFid::DosBytes(Registro.constData()); }
 };
 
 class TDiario {
@@ -48,8 +47,7 @@ public:
     // entry is then NOT in the journal and the caller must keep the record.
     // A record read back by its ID (`relido`) does not count as the newest
     // one the concentrator handed over.
-    quint64 Registra(const TAbastecimento& registro, bool relido = false);
-    quint64 Registra(const TAbastecimentoFid& registro, bool relido = false);
+    quint64 Registra(const TAbastecimentoLido& abastecimento, bool relido = false);
     quint64 RegistraId(qint32 id, int sequencia);
 
     // Writes down the ID of the last fueling handed over when that fueling

@@ -16,25 +16,14 @@
 #include <unistd.h>
 
 namespace {
-struct TCampos {
-    qint32 Id;
-    QString Bico, Data, Hora, Fid;
-    double Litros, Valor, Preco, Encerrante;
-};
-
-TCampos Campos(const TEntradaDiario& e)
+// An ID-only entry has no fueling of its own: only its ID is described.
+TAbastecimentoLido Campos(const TEntradaDiario& e)
 {
-    if (e.Tipo == TEntradaDiario::TTipo::Fid) {
-        const TAbastecimentoFid r = e.ComFid();
-        return {r.Id,       r.TextoBico(), r.TextoData(), r.TextoHora(), r.TextoFid(),
-                r.Litragem, r.Valor(),     r.PrecoUnit(), r.Encerrante};
-    }
-    if (e.Tipo == TEntradaDiario::TTipo::Normal) {
-        const TAbastecimento r = e.Normal();
-        return {r.Id,       r.TextoBico(), r.TextoData(), r.TextoHora(), QString(),
-                r.Litragem, r.Valor(),     r.PrecoUnit(), r.Encerrante};
-    }
-    return {e.Id, QString(), QString(), QString(), QString(), 0, 0, 0, 0};
+    if (e.Tipo != TEntradaDiario::TTipo::SoId)
+        return e.Abastecimento;
+    TAbastecimentoLido a;
+    a.Id = e.Id;
+    return a;
 }
 
 // Whatever bytes a corrupted record holds, the line stays one printable line.
@@ -55,7 +44,7 @@ TQuarentena::TQuarentena(QString arquivo) : Arquivo_(std::move(arquivo)) {}
 
 QString TQuarentena::Descreve(const TEntradaDiario& e)
 {
-    const TCampos c = Campos(e);
+    const TAbastecimentoLido c = Campos(e);
     if (e.Tipo == TEntradaDiario::TTipo::SoId)
         return QStringLiteral("ID %1").arg(c.Id);
     return QStringLiteral("ID %1, bico %2, %3 litros, valor %4")
@@ -64,7 +53,7 @@ QString TQuarentena::Descreve(const TEntradaDiario& e)
 
 QString TQuarentena::Linha(const TEntradaDiario& e, const QString& motivo, const QDateTime& quando)
 {
-    const TCampos c = Campos(e);
+    const TAbastecimentoLido c = Campos(e);
     QString tipo = QStringLiteral("N");
     if (e.Tipo == TEntradaDiario::TTipo::Fid)
         tipo = QStringLiteral("F");
@@ -76,10 +65,10 @@ QString TQuarentena::Linha(const TEntradaDiario& e, const QString& motivo, const
                "%1 | ID %2 | Bico %3 | Data %4 | Hora %5 | Litros %6 | Valor %7 | Preco %8 | "
                "Encerrante %9 | FID %10 | Motivo: %11 | Registro %12 %13")
         .arg(quando.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), QString::number(c.Id), Limpo(c.Bico),
-             Limpo(c.Data), Limpo(c.Hora), Numero(c.Litros, 3), Numero(c.Valor, 2), Numero(c.Preco, 3),
+             Limpo(c.Data), Limpo(c.Hora), Numero(c.Litros, 3), Numero(c.Valor, 2), Numero(c.PrecoUnit, 3),
              Numero(c.Encerrante, 3))
         .arg(c.Fid.isEmpty() ? QStringLiteral("-") : Limpo(c.Fid), Limpo(motivoLimpo), tipo,
-             e.Registro.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(e.Registro.toHex()));
+             c.Bytes.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(c.Bytes.toHex()));
 }
 
 void TQuarentena::Registra(const TEntradaDiario& e, const QString& motivo, const QDateTime& quando) const
@@ -174,8 +163,10 @@ std::optional<TQuarentena::TLida> TQuarentena::Le(const QString& linha, QString*
                                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
         if (!hexa || texto.size() != 2 * tamanho)
             return Falha(problema, QStringLiteral("os bytes do registro não são %1 bytes em hexadecimal").arg(tamanho));
-        e.Registro = QByteArray::fromHex(texto);
-        e.Id = e.Tipo == TEntradaDiario::TTipo::Fid ? e.ComFid().Id : e.Normal().Id;
+        TAbastecimentoLido::DosBytes(
+            e.Tipo == TEntradaDiario::TTipo::Fid ? TAbastecimentoLido::TForma::Fid : TAbastecimentoLido::TForma::Normal,
+            QByteArray::fromHex(texto), e.Abastecimento);
+        e.Id = e.Abastecimento.Id;
     }
     // Every readable field must be what the record's own bytes say: a line
     // changed anywhere is not stored on the strength of its bytes alone.

@@ -10,12 +10,10 @@
 
 #include "Conexao.h"
 #include "Consulta.h"
-#include "DadosIntake.h"
+#include "AbastecimentoLido.h"
 #include "Erro.h"
 #include "Quarentena.h"
 #include "Transacao.h"
-
-#include <limits>
 
 TSaida TAquisicao::IniciaReprocesso(QString& erro)
 {
@@ -34,11 +32,7 @@ TSaida TAquisicao::IniciaReprocesso(QString& erro)
         return TSaida::FalhaInicio;
     }
     try {
-        LigaDataSets(this, CnBralvex);
-        ParaPosto->Abre();
-        SequenciaAbast->Abre();
-        if (ParaPosto->Vazio())
-            throw EErro(QStringLiteral("A tabela ParaPosto não tem a linha de parâmetros do posto."));
+        AbreParametros();
     } catch (const std::exception& e) {
         erro = Mensagem(e);
         return TSaida::FalhaInicio;
@@ -51,34 +45,20 @@ QString TAquisicao::ReprocessaEntrada(const TEntradaDiario& e, bool& jaGravado)
     jaGravado = false;
     if (e.Tipo == TEntradaDiario::TTipo::SoId)
         return QStringLiteral("só o ID do abastecimento foi guardado: capture-o pelo ID (\"Capturar Abast.\")");
-    const TDadosIntake d = e.Tipo == TEntradaDiario::TTipo::Fid ? DadosIntake(e.ComFid()) : DadosIntake(e.Normal());
+    const TAbastecimentoLido& d = e.Abastecimento;
+    TArmazenamento::TTentativa tentativa;
     // A record taken with its tag is stored with it, whatever the program's
     // switch says today.
-    const bool usaFid = UsaFid;
-    UsaFid = e.Tipo == TEntradaDiario::TTipo::Fid;
+    tentativa.ComFid = e.Tipo == TEntradaDiario::TTipo::Fid;
     // The fueling had its activity line when it came; the storage writes no
     // error line of its own either, the replay says what happened.
-    const quint64 numero = std::numeric_limits<quint64>::max();
-    EntradaAtual_ = numero;
-    ComAtividade_.insert(numero);
-    Retentativa_ = true;
-    Reprocessando_ = true;
-    struct TFim {
-        TAquisicao& A;
-        bool UsaFid;
-        quint64 Numero;
-        ~TFim()
-        {
-            A.UsaFid = UsaFid;
-            A.EntradaAtual_.reset();
-            A.ComAtividade_.remove(Numero);
-            A.Retentativa_ = false;
-            A.Reprocessando_ = false;
-        }
-    } fim{*this, usaFid, numero};
+    tentativa.ComAtividade = true;
+    tentativa.Retentativa = true;
+    tentativa.Reprocessando = true;
+    TArmazenamento& armazenamento = *Armazenamento_;
 
     try {
-        if (JaGravado(d)) {
+        if (armazenamento.JaGravado(d)) {
             jaGravado = true;
             return QString();
         }
@@ -88,25 +68,25 @@ QString TAquisicao::ReprocessaEntrada(const TEntradaDiario& e, bool& jaGravado)
         if (IntakeIgnora(d, f))
             return QStringLiteral("registro sem litros ou sem preço unitário");
         const QString codigo = CodigoDecimal(d.Bico, f);
-        if (!LocalizaBico(codigo))
+        if (!armazenamento.LocalizaBico(codigo))
             return QStringLiteral("nenhum bico com CodConcentrador %1 na tabela Bombas").arg(codigo);
         // The concentrator's numbering has come round to this ID again since:
         // the storage would take it for a numbering restart and move the
         // sequence of every fueling after it.
-        if (ExisteIdSequencia(d.Id))
+        if (armazenamento.ExisteIdSequencia(d.Id))
             return QStringLiteral(
                        "o ID %1 já está gravado na Sequencia %2 com outro abastecimento (a numeração do "
                        "concentrador passou de novo por ele); grave-o manualmente na sequência em que ele "
                        "veio")
                 .arg(d.Id)
-                .arg(SequenciaAtual());
-        Intake(d);
+                .arg(armazenamento.SequenciaAtual());
+        armazenamento.Intake(d, tentativa);
     } catch (const std::exception& x) {
         try {
             CancelaTransacao(*CnBralvex);
         } catch (const std::exception&) {
         }
-        return NomeCausa(x) + QStringLiteral(": ") + Mensagem(x);
+        return TLeitor::NomeCausa(x) + QStringLiteral(": ") + Mensagem(x);
     }
     Passo("confirmado");
     return QString();
@@ -115,7 +95,7 @@ QString TAquisicao::ReprocessaEntrada(const TEntradaDiario& e, bool& jaGravado)
 TAquisicao::TReprocesso TAquisicao::ReprocessaQuarentena(const std::function<bool()>& parar)
 {
     TReprocesso r;
-    const QList<QByteArray> linhas = Quarentena_->Linhas();
+    const QList<QByteArray> linhas = Armazenamento_->Quarentena().Linhas();
     QList<QByteArray> ficam;
     auto fica = [&](const QByteArray& linha, const QString& aviso) {
         ficam << linha;
@@ -159,7 +139,7 @@ TAquisicao::TReprocesso TAquisicao::ReprocessaQuarentena(const std::function<boo
              QStringLiteral("abastecimento %1 continua em quarentena. Motivo: %2").arg(descricao, causa));
     }
     if (ficam != linhas)
-        Quarentena_->Reescreve(ficam);
+        Armazenamento_->Quarentena().Reescreve(ficam);
     Passo("concluido");
     return r;
 }

@@ -1,6 +1,8 @@
 // Copies the concentrator's status letter of every position into the nozzles
 // table, where the station's other programs read it.
-#include "Aquisicao.h"
+#include "StatusBicos.h"
+
+#include "ArquivosLog.h"
 
 #include "CodigoBico.h"
 #include "Concentrador.h"
@@ -30,7 +32,7 @@ const QString LetrasPublicadas = QStringLiteral("ABCEFLP");
 constexpr int Linhas = TCodigoBico::PosicoesComCanal;
 }  // namespace
 
-TCanal TAquisicao::CodigosDoCanal(const QString& codigo)
+TCanal TStatusBicos::CodigosDoCanal(const QString& codigo)
 {
     // Only a code as the table spells it (three digits) names a position.
     int posicao = 0;
@@ -46,12 +48,30 @@ TCanal TAquisicao::CodigosDoCanal(const QString& codigo)
     return canal;
 }
 
-void TAquisicao::PublicaStatusBicos()
+TStatusBicos::TStatusBicos(TConexao* conexao, const std::unique_ptr<TConcentrador>& concentrador,
+                           const TRelogio& relogio, TArquivosLog& logs, std::function<void()> silencioMudou)
+    : Conexao(conexao),
+      Concentrador(concentrador),
+      Relogio(relogio),
+      Logs(logs),
+      SilencioMudou(std::move(silencioMudou))
+{
+}
+
+void TStatusBicos::Anota(const QString& mensagem) noexcept
+{
+    try {
+        Logs.RegistraErro(mensagem);
+    } catch (...) {
+    }
+}
+
+void TStatusBicos::Publica(bool calaErro)
 {
     if (!Concentrador)
         throw EErro(QStringLiteral("O concentrador não foi iniciado"));
     QString status;
-    const QDateTime pedida = Ambiente.Relogio->Agora();
+    const QDateTime pedida = Relogio.Agora();
     Concentrador->GetLeStatus(status);
     NotaRespostaConcentrador(!status.isEmpty(), pedida);
 
@@ -96,10 +116,10 @@ void TAquisicao::PublicaStatusBicos()
     // its commit even when it wrote nothing). The table ends as if every
     // letter had been written: a letter another program put in its place is
     // written back.
-    auto falha = [this](int posicao, const EErro& e) {
-        if (!SilenciaStatus_)
-            RegistraErro(QStringLiteral("Erro ao tentar gravar status do bico ")
-                         + ZerosEsquerda(QString::number(posicao), 2));
+    auto falha = [this, calaErro](int posicao, const EErro& e) {
+        if (!calaErro)
+            Logs.RegistraErro(QStringLiteral("Erro ao tentar gravar status do bico ")
+                              + ZerosEsquerda(QString::number(posicao), 2));
         throw EErro(QStringLiteral("Erro ao tentar gravar o status do bico") + e.Mensagem(), e);
     };
     // The letter each address is to hold. The addresses of the table are
@@ -126,7 +146,7 @@ void TAquisicao::PublicaStatusBicos()
     using TDiferentes = std::array<bool, Enderecos>;
     auto le = [&] {
         TDiferentes diferentes{};
-        const TConexao::TResultado r = CnBralvex->Executa(SqlLeitura, {});
+        const TConexao::TResultado r = Conexao->Executa(SqlLeitura, {});
         for (const QVariantList& linha : r.Linhas) {
             const int e = endereco(linha.at(0).toString());
             if (e < 0 || letraDe[e].isNull())
@@ -139,14 +159,14 @@ void TAquisicao::PublicaStatusBicos()
     };
     // A form that holds a transaction open owns it; the pass then writes
     // inside it, as it always has, and leaves its end to the form.
-    const bool propria = CnBralvex->TransacoesAtivas() == 0;
+    const bool propria = Conexao->TransacoesAtivas() == 0;
     TDiferentes diferentes{};
     try {
         if (propria) {
             diferentes = le();
             if (std::find(diferentes.begin(), diferentes.end(), true) == diferentes.end())
                 return;
-            IniciaTransacao(*CnBralvex);
+            IniciaTransacao(*Conexao);
         }
         // Read again inside the writing transaction: what it writes is
         // decided by what the table holds now.
@@ -154,7 +174,7 @@ void TAquisicao::PublicaStatusBicos()
     } catch (const EErro& e) {
         if (propria) {
             try {
-                CancelaTransacao(*CnBralvex);
+                CancelaTransacao(*Conexao);
             } catch (const EErro&) {
             }
         }
@@ -162,7 +182,7 @@ void TAquisicao::PublicaStatusBicos()
     }
 
     TConsulta atualiza;
-    atualiza.DefineConexao(CnBralvex);
+    atualiza.DefineConexao(Conexao);
     atualiza.DefineSql(SqlStatus);
     int primeiraGravada = 0;
     for (const TPosicao& p : posicoes) {
@@ -179,7 +199,7 @@ void TAquisicao::PublicaStatusBicos()
                 // What was written before the failure stays written.
                 if (propria) {
                     try {
-                        ConfirmaTransacao(*CnBralvex);
+                        ConfirmaTransacao(*Conexao);
                     } catch (const EErro&) {
                     }
                 }
@@ -190,13 +210,13 @@ void TAquisicao::PublicaStatusBicos()
     if (!propria)
         return;
     try {
-        ConfirmaTransacao(*CnBralvex);
+        ConfirmaTransacao(*Conexao);
     } catch (const EErro& e) {
         falha(primeiraGravada ? primeiraGravada : posicoes.first().Numero, e);
     }
 }
 
-void TAquisicao::NotaRespostaConcentrador(bool respondeu, const QDateTime& pedida)
+void TStatusBicos::NotaRespostaConcentrador(bool respondeu, const QDateTime& pedida)
 {
     // A concentrator is silent when its status reads have gone unanswered
     // both for this long and this many times in a row. Time alone would
@@ -207,7 +227,7 @@ void TAquisicao::NotaRespostaConcentrador(bool respondeu, const QDateTime& pedid
     constexpr qint64 SilencioMinimoMs = 5000;
     constexpr int LeiturasSilencioMinimo = 3;
 
-    const QDateTime agora = Ambiente.Relogio->Agora();
+    const QDateTime agora = Relogio.Agora();
     QString linha;
     if (respondeu) {
         if (SilencioDeclarado_)
@@ -228,10 +248,8 @@ void TAquisicao::NotaRespostaConcentrador(bool respondeu, const QDateTime& pedid
     if (linha.isEmpty())
         return;
     SilencioDeclarado_ = !respondeu;
-    AtualizaSaude();
-    try {
-        RegistraErro(linha);
-    } catch (const EErro&) {
-        // A log that cannot be written must not cost the status pass.
-    }
+    if (SilencioMudou)
+        SilencioMudou();
+    // A log that cannot be written must not cost the status pass.
+    Anota(linha);
 }

@@ -52,9 +52,7 @@ public:
         Aquisicao = std::make_unique<TAquisicao>(a);
         Banco->ConfiguraConexao(*Aquisicao->CnBralvex);
         Aquisicao->CnBralvex->Abre();
-        LigaDataSets(Aquisicao.get(), Aquisicao->CnBralvex);
-        Aquisicao->ParaPosto->Abre();
-        Aquisicao->SequenciaAbast->Abre();
+        Aquisicao->AbreParametros();
         auto c = std::make_unique<TConcentradorRoteiro>();
         Conc = c.get();
         Aquisicao->Concentrador = std::move(c);

@@ -52,3 +52,22 @@ void TDialogosServico::Registra(const QString& linha)
     } catch (const EErro&) {
     }
 }
+
+void TDialogosServico::Estado(const TEstado& estado)
+{
+    if (Situacao_)
+        Situacao_(estado.Situacao);
+}
+
+void TDialogosServico::Mensagem(const TMensagem& m)
+{
+    if (m.Tipo == TMensagem::TTipo::Aplicacao)
+        Erro(m.Texto);
+    else
+        Mostra(m.DialogoTipo, m.Titulo, m.Texto, TBotoesDialogo::Ok);
+}
+
+void TDialogosServico::Pergunta(const QString& texto, std::function<void(bool)> responde)
+{
+    responde(PerguntaInformando(texto));
+}

@@ -80,6 +80,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     };
 
     TFaceAmbiente face;
+    face.Face = &dialogos;
     face.Dialogos = &dialogos;
     // The service's standard error is systemd's journal: every error-log
     // line is kept there, even when the log folder cannot be written.
@@ -179,7 +180,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         QObject::connect(&aquisicao, &TAquisicao::AguardandoServidor, &aquisicao, pinga);
         QObject::connect(&statusAdiado, &QTimer::timeout, &aquisicao, [&] { enviaStatus(statusPendente); });
         aquisicao.AtualizaSaude();
-        QObject::connect(&aquisicao, &TAquisicao::SituacaoMudou, &aquisicao, enviaStatus);
+        dialogos.DefineSituacao(enviaStatus);
         // A tick waiting for a server that does not answer runs no timer: a
         // status held back meanwhile goes out from the wait itself.
         QObject::connect(&aquisicao, &TAquisicao::AguardandoServidor, &aquisicao, [&] {

@@ -74,6 +74,7 @@ TAmbiente TInicioPrograma::MontaAmbiente(const TFaceAmbiente& face)
     a.Formatos = TFormatos::DoSistema();
     a.Relogio = &Relogio_;
     a.Dialogos = face.Dialogos;
+    a.Face = face.Face;
     a.PastaPrograma = QCoreApplication::applicationDirPath();
     a.PastaDados = Opcoes_.PastaDados;
     a.PastaLogs = Opcoes_.PastaLogs;

@@ -59,6 +59,8 @@ private:
 
 // What belongs to one face of the program in the core's environment.
 struct TFaceAmbiente {
+    // Who the core speaks to; empty: the core's own face over Dialogos.
+    TFace* Face = nullptr;
     TDialogos* Dialogos = nullptr;
     // The window's: whether the desktop has a tray to live in.
     bool UsaBandeja = false;

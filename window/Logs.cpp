@@ -16,7 +16,6 @@ TLogs::TLogs(const TArquivosLog& arquivos, QPlainTextEdit* cabecalho, TPainelLog
 {
     if (VisualizaLog)
         connect(VisualizaLog, &TPainelLog::Alterado, this, &TLogs::VisualizaLogChange);
-    connect(&Arquivos, &TArquivosLog::LinhaRegistrada, this, &TLogs::MostraLinha);
 }
 
 void TLogs::MostraLinha(const QString& linha)

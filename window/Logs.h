@@ -19,6 +19,8 @@ public:
 
     void MontaCabecalho();
     int LinhasNoPainel() const;
+    // An activity line that is in today's file now.
+    void MostraLinha(const QString& linha);
 
     static const QString TextoTotal;  // "Total de Abastecimentos: "
 
@@ -26,8 +28,6 @@ public slots:
     void VisualizaLogChange();
 
 private:
-    void MostraLinha(const QString& linha);
-
     const TArquivosLog& Arquivos;
     QPlainTextEdit* CabecalhoLog;
     TPainelLog* VisualizaLog;

@@ -112,6 +112,7 @@ TMenuPrin::TMenuPrin(TAmbiente ambiente, QWidget* pai) : QMainWindow(pai), Ambie
                 app->MostraErro(mensagem);
         };
     }
+    Ambiente.Face = this;
     Aquisicao_ = new TAquisicao(Ambiente, this);
     MontaJanela();
 }
@@ -240,19 +241,17 @@ void TMenuPrin::MontaJanela()
         StatusPainel2->setPalette(pl);
     }
     statusBar()->addWidget(StatusPainel2);
-    auto mostraSaude = [this, e, resto](const QString& texto) {
+    MostraSaude_ = [this, e, resto](const QString& texto) {
         StatusPainel0->setVisible(texto.isEmpty());
         StatusPainel2->setFixedWidth(texto.isEmpty() ? resto : resto + StatusPainel0->width() + e(6));
         StatusPainel2->setText(
             StatusPainel2->fontMetrics().elidedText(texto, Qt::ElideRight, StatusPainel2->width() - e(4)));
         StatusPainel2->setToolTip(texto);
     };
-    mostraSaude(Aquisicao_->TextoSaude());
-    connect(Aquisicao_, &TAquisicao::SaudeMudou, StatusPainel2, mostraSaude);
+    SaudeMostrada_ = Aquisicao_->TextoSaude();
+    MostraSaude_(SaudeMostrada_);
 
-    connect(Aquisicao_, &TAquisicao::TextoStatusMudou, StatusPainel0, &QLabel::setText);
     Logs_ = std::make_unique<TLogs>(Aquisicao_->Logs(), CabecalhoLog, VisualizaLog, StatusPainel1);
-    connect(Aquisicao_, &TAquisicao::JanelaSolicitada, this, &TMenuPrin::MostraJanela);
     // Posted, as a failed start-up's close request must run once the start-up
     // has returned.
     connect(Aquisicao_, &TAquisicao::FechamentoSolicitado, this, &QWidget::close, Qt::QueuedConnection);
@@ -291,10 +290,43 @@ void TMenuPrin::FormCreate()
         if (Ambiente.UsaBandeja)
             CoolTrayIcon1->show();
     } catch (const std::exception& e) {
-        Aquisicao_->TrataErroInicio(Mensagem(e));
+        Aquisicao_->TrataErroInicio(::Mensagem(e));
         return;
     }
     Aquisicao_->Inicia();
+}
+
+void TMenuPrin::LinhaAtividade(const QString& linha)
+{
+    if (Logs_)
+        Logs_->MostraLinha(linha);
+}
+
+void TMenuPrin::Estado(const TEstado& estado)
+{
+    if (!StatusPainel0)
+        return;  // the core reports before the window is built
+    StatusPainel0->setText(estado.Status);
+    if (estado.Saude != SaudeMostrada_) {
+        SaudeMostrada_ = estado.Saude;
+        MostraSaude_(SaudeMostrada_);
+    }
+}
+
+void TMenuPrin::Mensagem(const TMensagem& m)
+{
+    // The operator must see the main window before an error dialog opens.
+    if (m.TrazJanela)
+        MostraJanela();
+    if (m.Tipo == TMensagem::TTipo::Aplicacao)
+        Ambiente.MostraErroAplicacao(m.Texto);
+    else
+        Ambiente.Dialogos->Mostra(m.DialogoTipo, m.Titulo, m.Texto, TBotoesDialogo::Ok);
+}
+
+void TMenuPrin::Pergunta(const QString& texto, std::function<void(bool)> responde)
+{
+    responde(Ambiente.Dialogos->PerguntaInformando(texto));
 }
 
 void TMenuPrin::MostraJanela()

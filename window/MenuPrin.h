@@ -21,7 +21,10 @@ struct TContextoForm;
 class TConexao;
 class TLogs;
 
-class TMenuPrin : public QMainWindow {
+// The window is the core's face where an operator sits: it shows the
+// activity lines, the state and the messages, and asks the operator the
+// core's questions with a modal box (answered before the call returns).
+class TMenuPrin : public QMainWindow, public TFace {
     Q_OBJECT
 public:
     explicit TMenuPrin(TAmbiente ambiente, QWidget* pai = nullptr);
@@ -38,7 +41,9 @@ public:
     // The version text the start-up sets and the title shows.
     const QString& Versao() const { return Versao_; }
 
-    // The operations of the acquisition core that callers of the window use.
+    // The core's entry points, passed through: main.cpp logs a stop request
+    // with RegistraErro, and whoever drives the whole window (its tests and
+    // measurements) runs a tick or a fueling through it.
     void LeConcentradorTimer() { Aquisicao_->LeConcentradorTimer(); }
     void ProcessaAbastecimento(const TAbastecimento& registro) { Aquisicao_->ProcessaAbastecimento(registro); }
     void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,
@@ -47,6 +52,12 @@ public:
         Aquisicao_->RegistraLog(data, hora, codBico, litros, valor, precoUnit, sequencia, id, codigoConcentrador);
     }
     void RegistraErro(const QString& mensagem) { Aquisicao_->RegistraErro(mensagem); }
+
+    // What the core reports.
+    void LinhaAtividade(const QString& linha) override;
+    void Estado(const TEstado& estado) override;
+    void Mensagem(const TMensagem& mensagem) override;
+    void Pergunta(const QString& texto, std::function<void(bool)> responde) override;
 
     static const QString TituloInicial;
     static const QString TituloPrincipal;
@@ -81,6 +92,8 @@ private:
     TConexao* ConexaoOperacoes_ = nullptr;  // a child of the window, made on first use
     std::unique_ptr<TLogs> Logs_;
     QString Versao_;
+    std::function<void(const QString&)> MostraSaude_;
+    QString SaudeMostrada_;
 
     QPlainTextEdit* CabecalhoLog = nullptr;
     TPainelLog* VisualizaLog = nullptr;

@@ -81,7 +81,8 @@ TEST_F(Armazenamento, Id9999GravadoNaSequenciaAntigaEOSeguinteNaNova)
     };
     EXPECT_EQ(Abastecimentos(QStringLiteral("Id, Sequencia")), esperado);
     EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 13);
-    EXPECT_TRUE(Aquisicao->RecarregaParaPosto);
+    // The settings row is read again for the number.
+    EXPECT_EQ(Aquisicao->SequenciaAtual(), 13);
 
     // SEQ and ID columns of the activity log.
     const QStringList atividade = Atividade();
@@ -89,9 +90,12 @@ TEST_F(Armazenamento, Id9999GravadoNaSequenciaAntigaEOSeguinteNaNova)
     EXPECT_TRUE(atividade[1].endsWith(QStringLiteral("012  9999   004")));
     EXPECT_TRUE(atividade[2].endsWith(QStringLiteral("013  0001   004")));
 
-    // The settings row read again still carries every start-up column.
-    EXPECT_EQ(Aquisicao->ParaPosto->Campo(QStringLiteral("visualizastatusbomba")).toString(), QStringLiteral("S"));
-    EXPECT_EQ(Aquisicao->ParaPosto->Campo(QStringLiteral("UsaConcentrador")).toString(), QStringLiteral("S"));
+    // The settings row read again still carries the columns the tick reads:
+    // the nozzles' status is still published.
+    Conc->Status = QStringLiteral("B");
+    Aquisicao->LeConcentradorTimer();
+    EXPECT_EQ(Banco->Valor(QStringLiteral("select statusbico from Bombas where codconcentrador = '004'")).toString(),
+              QStringLiteral("B"));
 }
 
 TEST_F(Armazenamento, IncrementoDesfeitoNaoImpedeOProximo)
@@ -119,9 +123,9 @@ TEST_F(Armazenamento, OMesmoAbastecimentoLidoDuasVezesERecusadoEDesfeito)
     Aquisicao->ProcessaAbastecimento(r);
 
     // The operator must see the main window before the error dialog opens.
-    int pedidosDeJanela = 0;
+    Face.Limpa();
+    const int& pedidosDeJanela = Face.Janelas;
     QList<int> pedidosAntesDoDialogo;
-    QObject::connect(Aquisicao.get(), &TAquisicao::JanelaSolicitada, [&] { ++pedidosDeJanela; });
     Dialogos.AoMostrar = [&](const TDialogoMostrado&) { pedidosAntesDoDialogo << pedidosDeJanela; };
     QString levantado;
     try {
@@ -272,7 +276,7 @@ TEST_F(ArmazenamentoSequenciaLimitada, IncrementoQueFalhaDesfazOAbastecimento)
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 0);
     EXPECT_EQ(Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt(), 5);
     EXPECT_EQ(Aquisicao->CnBralvex->TransacoesAtivas(), 0);
-    EXPECT_FALSE(Aquisicao->RecarregaParaPosto);
+    EXPECT_EQ(Aquisicao->SequenciaAtual(), 5);
     // Logged before the increment, so the line is there although nothing is stored.
     EXPECT_EQ(Atividade().size(), 1);
 

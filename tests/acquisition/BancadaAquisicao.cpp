@@ -41,11 +41,7 @@ void TesteAquisicao::Reinicia()
 void TesteAquisicao::CriaAquisicao()
 {
     TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Pasta.path(), Pasta.path());
-    a.MostraErroAplicacao = [this](const QString& m) {
-        CaixasErro << m;
-        if (AoMostrarCaixa)
-            AoMostrarCaixa();
-    };
+    a.Face = &Face;
     a.Passo = [this](const char* passo) {
         if (AoPasso)
             AoPasso(passo);
@@ -54,9 +50,7 @@ void TesteAquisicao::CriaAquisicao()
     Banco->ConfiguraConexao(*Aquisicao->CnBralvex);
     try {
         Aquisicao->CnBralvex->Abre();
-        LigaDataSets(Aquisicao.get(), Aquisicao->CnBralvex);
-        Aquisicao->ParaPosto->Abre();
-        Aquisicao->SequenciaAbast->Abre();
+        Aquisicao->AbreParametros();
     } catch (const EErro& e) {
         FAIL() << e.what();
     }
@@ -75,8 +69,7 @@ void TesteAquisicao::DefineParametro(const QString& coluna, const QVariant& valo
 {
     Banco->Executa(QStringLiteral("update ParaPosto set %1 = :PValor").arg(coluna),
                    {{QStringLiteral("PValor"), valor}});
-    Aquisicao->ParaPosto->Fecha();
-    Aquisicao->ParaPosto->Abre();
+    Aquisicao->AbreParametros();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "Consulta.h"
 #include "DialogosRoteiro.h"
 #include "Aquisicao.h"
+#include "FaceTeste.h"
 #include "Relogio.h"
 
 #include <QStringList>
@@ -42,8 +43,13 @@ protected:
     QTemporaryDir Pasta;
     TRelogioFixo Relogio{QDateTime(QDate(2023, 12, 8), QTime(14, 5, 33))};
     TDialogosRoteiro Dialogos;
-    QStringList CaixasErro;                    // application-level error boxes shown
-    std::function<void()> AoMostrarCaixa;      // runs while such a box is "open"
+    QStringList CaixasErro;                // application-level error boxes shown
+    std::function<void()> AoMostrarCaixa;  // runs while such a box is "open"
+    TFaceTeste Face{&Dialogos, [this](const QString& m) {
+                        CaixasErro << m;
+                        if (AoMostrarCaixa)
+                            AoMostrarCaixa();
+                    }};
     std::function<void(const char*)> AoPasso;  // between the steps of keeping a fueling
     std::unique_ptr<TAquisicao> Aquisicao;
     TConcentradorRoteiro* Conc = nullptr;

@@ -4,6 +4,7 @@
 // that meets it a bounded wait and its ordinary error path; the status pass
 // writes only what changed, in one transaction.
 #include "BancadaAquisicao.h"
+#include "Consulta.h"
 
 #include "Conexao.h"
 #include "Erro.h"
@@ -57,8 +58,17 @@ TEST_P(BytesDaEstacao, DescricoesChegamAoAbastecimentoComOsMesmosBytes)
     Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:00"), 1));
     ASSERT_TRUE(Dialogos.Mostrados.isEmpty()) << Dialogos.Mostrados.first().Texto.toStdString();
     EXPECT_EQ(ComBytes(ProdutoBytes), 1);
-    EXPECT_EQ(Aquisicao->Bombas->Campo(QStringLiteral("DescricaoProduto")).toString(), ProdutoTexto);
-    EXPECT_EQ(Aquisicao->Bombas->Campo(QStringLiteral("DescricaoBico")).toString(), QStringLiteral("Bico 01 PressŽ?"));
+    // As the program's own connection reads them back.
+    auto le = [this](const QString& sql) {
+        TConsulta q;
+        q.DefineConexao(Aquisicao->CnBralvex);
+        q.DefineSql(sql);
+        q.Abre();
+        return q.Campo(QStringLiteral("Texto")).toString();
+    };
+    EXPECT_EQ(le(QStringLiteral("select Combustivel Texto from MvAbast where Id = 1")), ProdutoTexto);
+    EXPECT_EQ(le(QStringLiteral("select Descricao Texto from Bombas where CodConcentrador = '004'")),
+              QStringLiteral("Bico 01 PressŽ?"));
 
     DefineParametro(QStringLiteral("ImpreDescBico"), QStringLiteral("S"));
     Aquisicao->ProcessaAbastecimento(Registro(Bico001, QStringLiteral("10:00:05"), 2));

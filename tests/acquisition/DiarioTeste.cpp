@@ -87,17 +87,20 @@ TEST_F(Diario, EntradasAbertasSobrevivemAoReinicioEAsConcluidasNao)
     ASSERT_EQ(Ids(d), (QList<qint32>{11, 7}));
     const TEntradaDiario& fid = d.Abertas()[0];
     EXPECT_EQ(fid.Tipo, TEntradaDiario::TTipo::Fid);
-    EXPECT_EQ(fid.ComFid().TextoFid(), QStringLiteral("1234567890ABCDEF"));
-    EXPECT_EQ(fid.ComFid().TextoBico(), QStringLiteral("05"));
-    EXPECT_DOUBLE_EQ(fid.ComFid().Valor(), 59.0);
+    EXPECT_EQ(fid.Abastecimento.Fid, QStringLiteral("1234567890ABCDEF"));
+    EXPECT_EQ(fid.Abastecimento.Bico, QStringLiteral("05"));
+    EXPECT_DOUBLE_EQ(fid.Abastecimento.Valor, 59.0);
     const TEntradaDiario& soId = d.Abertas()[1];
     EXPECT_EQ(soId.Tipo, TEntradaDiario::TTipo::SoId);
     EXPECT_EQ(soId.Sequencia, 3);
     EXPECT_EQ(d.UltimoId(), 11);
-    // A new entry after the restart gets a number of its own.
+    // A new entry after the restart gets a number of its own. (Taken before
+    // it: the new entry may move the open entries the references point at.)
+    const quint64 numeroFid = fid.Numero;
+    const quint64 numeroSoId = soId.Numero;
     const quint64 novo = d.Registra(Normal(12));
-    EXPECT_NE(novo, fid.Numero);
-    EXPECT_NE(novo, soId.Numero);
+    EXPECT_NE(novo, numeroFid);
+    EXPECT_NE(novo, numeroSoId);
 }
 
 // A kill may come at any byte of an append: whatever prefix of the last line
@@ -319,7 +322,7 @@ TEST(Quarentena, UmaLinhaComCadaCampoOMotivoEOsBytes)
           "Valor 118.00", "Preco 5.900", "Encerrante 1234.500", "FID -", "Motivo: Data inválida no registro"})
         EXPECT_TRUE(linha.contains(QString::fromUtf8(trecho))) << trecho << " em " << linha.toStdString();
     const QString hexa = linha.section(QStringLiteral("Registro N "), 1);
-    EXPECT_EQ(QByteArray::fromHex(hexa.toLatin1()), d.Abertas()[0].Registro);
+    EXPECT_EQ(QByteArray::fromHex(hexa.toLatin1()), d.Abertas()[0].Abastecimento.Bytes);
     EXPECT_EQ(TQuarentena::Descreve(d.Abertas()[0]), QStringLiteral("ID 150, bico 0A, 20.000 litros, valor 118.00"));
 
     TQuarentena cheia(QStringLiteral("/dev/full"));
@@ -350,7 +353,7 @@ TEST(Quarentena, LinhaLidaDeVoltaComTipoBytesEMotivo)
         ASSERT_TRUE(lida) << problema.toStdString();
         EXPECT_EQ(lida->Entrada.Tipo, original.Tipo);
         EXPECT_EQ(lida->Entrada.Id, original.Id);
-        EXPECT_EQ(lida->Entrada.Registro, original.Registro);
+        EXPECT_EQ(lida->Entrada.Abastecimento.Bytes, original.Abastecimento.Bytes);
         EXPECT_EQ(lida->Motivo, QStringLiteral("causa de %1").arg(original.Id));
         // Another cause, and nothing else changes.
         const QString outra = TQuarentena::ComMotivo(QString::fromUtf8(linhas[i]), QStringLiteral("nova | causa"));
@@ -374,7 +377,7 @@ class QuarentenaIlegivel : public ::testing::TestWithParam<CasoIlegivel> {};
 TEST_P(QuarentenaIlegivel, LinhaAlteradaNaoEhLida)
 {
     TEntradaDiario e;
-    e.Registro = QByteArray(reinterpret_cast<const char*>(Normal(150).Bytes()), TAbastecimento::Tamanho);
+    e.Abastecimento = Normal(150);
     e.Id = 150;
     QString linha = TQuarentena::Linha(e, QStringLiteral("recusado"), QDateTime(QDate(2023, 12, 8), QTime(14, 6)));
     ASSERT_TRUE(TQuarentena::Le(linha));

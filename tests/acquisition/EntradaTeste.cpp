@@ -37,10 +37,11 @@ TEST_F(Entrada, RegistroSemIndicadorEIgnorado)
 {
     TAbastecimento r = Registro(QStringLiteral("04"), QStringLiteral("10:00:00"), 1);
     r.DefinePresente(false);
-    Aquisicao->CodigoConcentrador = QStringLiteral("xyz");
     Aquisicao->ProcessaAbastecimento(r);
     EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 0);
-    EXPECT_EQ(Aquisicao->CodigoConcentrador, QStringLiteral("xyz"));
+    // Not even looked at: no line of either log.
+    EXPECT_TRUE(Atividade().isEmpty());
+    EXPECT_TRUE(Erros().isEmpty());
 }
 
 TEST_F(Entrada, BicoHexadecimalViraTresDigitosDecimais)
@@ -59,7 +60,14 @@ TEST_F(Entrada, BicoHexadecimalViraTresDigitosDecimais)
     qint32 id = 1;
     for (const auto& c : casos) {
         Aquisicao->ProcessaAbastecimento(Registro(c.Hexa, QStringLiteral("10:00:00"), id));
-        EXPECT_EQ(Aquisicao->CodigoConcentrador, c.Decimal) << c.Hexa.toStdString();
+        // The decimal code ends the activity line (its channel column), or
+        // names the nozzle nobody has in the error line.
+        const QString onde =
+            c.CodBico.isEmpty() ? Erros().value(Erros().size() - 1) : Atividade().value(Atividade().size() - 1);
+        EXPECT_TRUE(c.CodBico.isEmpty()
+                        ? onde.contains(QStringLiteral("concentrador ") + c.Decimal + QStringLiteral(" ID"))
+                        : onde.endsWith(QStringLiteral("   ") + c.Decimal))
+            << c.Hexa.toStdString() << ": " << onde.toStdString();
         const QVariant bico =
             Banco->Valor(QStringLiteral("select CodBico from MvAbast where Id = :PId"), {{QStringLiteral("PId"), id}});
         EXPECT_EQ(bico.toString(), c.CodBico) << c.Hexa.toStdString();
@@ -97,10 +105,13 @@ TEST_F(Entrada, BicoDesconhecidoRegistraUmaLinhaENaoGravaNada)
 TEST_F(Entrada, LocalizaBicoPegaAPrimeiraLinhaEADeixaCorrente)
 {
     EXPECT_TRUE(Aquisicao->LocalizaBico(QStringLiteral("068")));
-    EXPECT_EQ(Aquisicao->Bombas->Campo(QStringLiteral("CodBico")).toString(), QStringLiteral("009"));
-    EXPECT_EQ(Aquisicao->Bombas->Campo(QStringLiteral("DescricaoProduto")).toString(),
+    // What the nozzle found gives the stored fueling: its code and its
+    // product (the nozzle's own description is not asked for here).
+    Aquisicao->ProcessaAbastecimento(Registro(QStringLiteral("44"), QStringLiteral("10:00:00"), 1));
+    EXPECT_EQ(Banco->Valor(QStringLiteral("select CodBico from MvAbast where Id = 1")).toString(),
+              QStringLiteral("009"));
+    EXPECT_EQ(Banco->Valor(QStringLiteral("select Combustivel from MvAbast where Id = 1")).toString(),
               QStringLiteral("Gasolina Comum"));
-    EXPECT_EQ(Aquisicao->Bombas->Sql().size(), 11);
     EXPECT_FALSE(Aquisicao->LocalizaBico(QStringLiteral("999")));
     // A nozzle whose tank or product is missing is not found.
     Banco->Executa(QStringLiteral("update Bombas set CodTanque = '99' where CodBico = '009'"));

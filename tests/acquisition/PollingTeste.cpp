@@ -11,9 +11,8 @@ TEST_F(Polling, AnimacaoPercorreQuatorzeTextosEParaNumEstranho)
 {
     DefineParametro(QStringLiteral("visualizastatusbomba"), QStringLiteral("N"));
     const QString base = TAquisicao::TextoProcurando;
-    QStringList anunciados;
-    QObject::connect(Aquisicao.get(), &TAquisicao::TextoStatusMudou,
-                     [&](const QString& texto) { anunciados << texto; });
+    Face.Limpa();
+    const QStringList& anunciados = Face.Status;
     ASSERT_EQ(Aquisicao->TextoStatus(), base);
     for (int passo = 1; passo <= 14; ++passo) {
         Aquisicao->LeConcentradorTimer();

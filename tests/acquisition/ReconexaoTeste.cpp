@@ -10,6 +10,7 @@
 #include "Erro.h"
 #include "Formatos.h"
 #include "ArquivosLog.h"
+#include "FaceTeste.h"
 #include "Aquisicao.h"
 #include "Diario.h"
 #include "Relogio.h"
@@ -74,14 +75,12 @@ protected:
     {
         FechaJanela();
         TAmbiente a = AmbienteDeTeste(Relogio, Dialogos, Pasta.path(), Pasta.path());
-        a.MostraErroAplicacao = [this](const QString& m) { CaixasErro << m; };
+        a.Face = &Face;
         a.SemRespostaBancoMs = SemRespostaMs;
         Aquisicao = std::make_unique<TAquisicao>(a);
         Configura(*Aquisicao->CnBralvex);
         Aquisicao->CnBralvex->Abre();
-        LigaDataSets(Aquisicao.get(), Aquisicao->CnBralvex);
-        Aquisicao->ParaPosto->Abre();
-        Aquisicao->SequenciaAbast->Abre();
+        Aquisicao->AbreParametros();
         auto c = std::make_unique<TConcentradorRoteiro>();
         c->PorId = Inicial.PorId;
         c->Fila = Inicial.Fila;
@@ -135,6 +134,7 @@ protected:
     TRelogioFixo Relogio{QDateTime(QDate(2023, 12, 8), QTime(14, 5, 33))};
     TDialogosRoteiro Dialogos;
     QStringList CaixasErro;
+    TFaceTeste Face{&Dialogos, [this](const QString& m) { CaixasErro << m; }};
     std::unique_ptr<TAquisicao> Aquisicao;
     std::unique_ptr<TConexao> Verificacao;
     TConcentradorRoteiro Inicial;
@@ -278,8 +278,8 @@ TEST_F(Queda, ServidorCongeladoEDitoEUmPedidoDeParadaAbandonaAChamada)
     ASSERT_EQ(Armazenados(), QList<qint32>{1});
     Verificacao.reset();  // its own attachment must not wait for the frozen server
 
-    QStringList saudes;
-    QObject::connect(Aquisicao.get(), &TAquisicao::SaudeMudou, [&](const QString& t) { saudes << t; });
+    Face.Limpa();
+    const QStringList& saudes = Face.Saudes;
     int passos = 0;
     QObject::connect(Aquisicao.get(), &TAquisicao::AguardandoServidor, [&] {
         // The stop comes a while after the server was told not to answer.
@@ -329,8 +329,8 @@ TEST_F(Queda, ServidorQueVoltaAResponderDepoisDoLimiteTerminaAChamada)
     Aquisicao->LeConcentradorTimer();
     Verificacao.reset();
 
-    QStringList saudes;
-    QObject::connect(Aquisicao.get(), &TAquisicao::SaudeMudou, [&](const QString& t) { saudes << t; });
+    Face.Limpa();
+    const QStringList& saudes = Face.Saudes;
     int passos = 0;
     int leiturasDentro = -1;
     QObject::connect(Aquisicao.get(), &TAquisicao::AguardandoServidor, [&] {
@@ -365,8 +365,8 @@ TEST_F(Queda, SituacaoDizOUltimoGravadoEDesdeQuandoEPorqueFaltaOBanco)
 {
     Conc->Status = QStringLiteral("LLLLLLLL");
     CriaJanela();
-    QStringList avisadas;
-    QObject::connect(Aquisicao.get(), &TAquisicao::SituacaoMudou, [&](const QString& t) { avisadas << t; });
+    Face.Limpa();
+    QStringList& avisadas = Face.Situacoes;
     struct Passo {
         const char* Nome;
         std::function<void()> Faz;

@@ -1,6 +1,6 @@
 // Any bytes the library may leave in a fueling record, through the record
 // accessors and every conversion the intake makes before the database.
-#include "DadosIntake.h"
+#include "AbastecimentoLido.h"
 #include "Erro.h"
 #include "Fuzz.h"
 #include "Registros.h"
@@ -17,7 +17,7 @@ const TFormatos& Formatos()
     return f;
 }
 
-void Confere(const TDadosIntake& d, qint64 valorBruto, qint64 precoBruto)
+void Confere(const TAbastecimentoLido& d, qint64 valorBruto, qint64 precoBruto)
 {
     const TFormatos& f = Formatos();
     // The areas are three, eleven and nine bytes with their length byte.
@@ -55,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n)
     const TAbastecimento r = TAbastecimento::DosBytes(dados);
     ESPERA(std::memcmp(r.Bytes(), dados, TAbastecimento::Tamanho) == 0);
     (void)r.Presente();
-    Confere(DadosIntake(r), r.ValorBruto, r.PrecoUnitBruto);
+    Confere(TAbastecimentoLido(r), r.ValorBruto, r.PrecoUnitBruto);
 
     if (n < TAbastecimentoFid::Tamanho)
         return 0;
     const TAbastecimentoFid rf = TAbastecimentoFid::DosBytes(dados);
     (void)rf.Presente();
-    const TDadosIntake d = DadosIntake(rf);
+    const TAbastecimentoLido d(rf);
     ESPERA(d.Fid == rf.TextoFid());
     Confere(d, rf.ValorBruto, rf.PrecoUnitBruto);
     return 0;

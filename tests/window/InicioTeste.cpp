@@ -155,8 +155,9 @@ TEST_F(Inicio, ComCaminhoIniOPostoComecaAConsultarOConcentrador)
     EXPECT_TRUE(Dialogos.Mostrados.isEmpty()) << Dialogos.Textos().join(" | ").toStdString();
     EXPECT_FALSE(j->FimSolicitado());
     EXPECT_TRUE(j->Aquisicao().CnBralvex->Conectado());
-    EXPECT_TRUE(j->Aquisicao().ParaPosto->Ativa());
-    EXPECT_TRUE(j->Aquisicao().SequenciaAbast->Ativa());
+    // The settings row is read: the sequence is the database's.
+    EXPECT_EQ(j->Aquisicao().SequenciaAtual(),
+              Banco->Valor(QStringLiteral("select SequenciaAbast from ParaPosto")).toInt());
     EXPECT_EQ(C.Carregou, 1);
     EXPECT_EQ(C.Portas, QList<int>{1});
     EXPECT_EQ(C.Acertou, 0) << "the demo station does not set the concentrator's clock";
@@ -416,18 +417,27 @@ TEST_F(Inicio, JanelaMostraOQueONucleoAnuncia)
     ASSERT_NE(saude, nullptr);
     EXPECT_EQ(saude->text(), QString());
     const QString congelado = QStringLiteral("O servidor do banco de dados não responde desde 14:32:05");
-    emit j->Aquisicao().SaudeMudou(congelado);
+    const QString procurando = Filho<QLabel>(*j, "StatusPainel0")->text();
+    j->Estado({procurando, congelado, congelado});
     EXPECT_EQ(saude->text(), congelado);
     EXPECT_EQ(saude->toolTip(), congelado);
     EXPECT_TRUE(Filho<QLabel>(*j, "StatusPainel0")->isHidden());
-    emit j->Aquisicao().SaudeMudou(QString());
+    j->Estado({procurando, QString(), QString()});
     EXPECT_EQ(saude->text(), QString());
     EXPECT_FALSE(Filho<QLabel>(*j, "StatusPainel0")->isHidden());
 
     // An intake that is about to show its error asks for the window first.
     ASSERT_FALSE(j->isVisible());
-    emit j->Aquisicao().JanelaSolicitada();
-    EXPECT_TRUE(j->isVisible());
+    bool visivelNoDialogo = false;
+    Dialogos.AoMostrar = [&](const TDialogoMostrado&) { visivelNoDialogo = j->isVisible(); };
+    TMensagem erro;
+    erro.DialogoTipo = TTipoDialogo::Erro;
+    erro.Texto = QStringLiteral("Ocorreu um erro ao realizar a leitura do abastecimento");
+    erro.TrazJanela = true;
+    j->Mensagem(erro);
+    Dialogos.AoMostrar = nullptr;
+    EXPECT_TRUE(visivelNoDialogo);
+    EXPECT_EQ(Dialogos.Textos().last(), erro.Texto);
     j->hide();
 }
 
@@ -542,7 +552,7 @@ TEST_F(Inicio, TextosDaJanelaPrincipalCabem)
     EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString();
     // The health's most serious text shows whole, the others beside it.
     const QString congelado = QStringLiteral("O servidor do banco de dados não responde desde 14:32:05");
-    emit j->Aquisicao().SaudeMudou(congelado);
+    j->Estado({Filho<QLabel>(*j, "StatusPainel0")->text(), congelado, congelado});
     QCoreApplication::processEvents();
     EXPECT_EQ(Filho<QLabel>(*j, "StatusPainel2")->text(), congelado);
     const QStringList comSaude = TextosQueNaoCabem(j.get());

@@ -27,6 +27,9 @@ protected:
     QLabel Total;
     TArquivosLog A{Pasta.path(), TFormatos::Brasileiros(), Relogio};
     TLogs L{A, &Cabecalho, &Visualiza, &Total};
+    // As the core hands each activity line to the window.
+    const QMetaObject::Connection Linhas =
+        QObject::connect(&A, &TArquivosLog::LinhaRegistrada, &L, &TLogs::MostraLinha);
 };
 
 TEST_F(Logs, PrimeiraLinhaDoDiaCriaOArquivoEAsSeguintesAcrescentam)

@@ -1,19 +1,13 @@
-// Keeping every fueling the concentrator hands over. Once the driver returns
-// a fueling the concentrator no longer offers it, so the program is its only
-// keeper: it goes to the journal before the intake's transaction and leaves
-// it only once stored, deliberately dropped (as the intake drops empty and
-// unknown ones) or written to the quarantine file. What failed for a cause
-// that may pass (a server away, a lock, a full disk) stays and is tried again
-// before anything new is asked of the concentrator, which keeps the rest safe
-// meanwhile.
-#include "Aquisicao.h"
+// How the reader keeps every fueling: see Leitor.h.
+#include "Leitor.h"
+
+#include "Armazenamento.h"
 
 #include "ArquivosLog.h"
 #include "Concentrador.h"
 #include "Conexao.h"
 #include "Consulta.h"
-#include "DadosIntake.h"
-#include "Dialogos.h"
+#include "AbastecimentoLido.h"
 #include "Erro.h"
 #include "Lacuna.h"
 #include "Pendentes.h"
@@ -29,7 +23,6 @@
 
 namespace {
 const QString ArquivoDiario = QStringLiteral("DiarioZentroq");
-const QString ArquivoQuarentenaNome = QStringLiteral("QuarentenaZentroq");
 const QString ArquivoPendentes = QStringLiteral("PendentesZentroq");
 
 // Why storing a fueling failed, as far as keeping it goes. The same cause
@@ -78,38 +71,45 @@ TEntradaDiario EntradaLida(const TEntradaDiario& original, const TAbastecimento&
 {
     TEntradaDiario e = original;
     e.Tipo = TEntradaDiario::TTipo::Normal;
-    e.Registro = QByteArray(reinterpret_cast<const char*>(r.Bytes()), TAbastecimento::Tamanho);
+    e.Abastecimento = r;
     e.Relido = true;
     return e;
 }
 }  // namespace
 
-QString TAquisicao::ArquivoQuarentena() const
+TLeitor::TLeitor(TLigacoes ligacoes) : L(std::move(ligacoes))
 {
-    return Quarentena_->Arquivo();
+    CarregaDiario();
 }
 
-void TAquisicao::Anota(const QString& mensagem) noexcept
+void TLeitor::Anota(const QString& mensagem) noexcept
 {
     try {
-        RegistraErro(mensagem);
+        L.Logs->RegistraErro(mensagem);
     } catch (...) {
     }
 }
 
-void TAquisicao::CarregaDiario()
+void TLeitor::Le()
 {
-    const QDir dados(Ambiente.PastaDados);
+    if (HaRetidos())
+        AtendeRetido();
+    else
+        ColheAbastecimento();
+}
+
+void TLeitor::CarregaDiario()
+{
+    const QDir dados(L.PastaDados);
     Diario_ = std::make_unique<TDiario>(dados.filePath(ArquivoDiario));
-    Quarentena_ = std::make_unique<TQuarentena>(dados.filePath(ArquivoQuarentenaNome));
-    if (PastaOcupada_)
+    if (L.PastaOcupada)
         return;  // another program's journal: not ours to read or cut
     for (const QString& p : Diario_->Carrega()) Anota(p);
 
     // The list earlier versions kept beside the program of fuelings to read
     // again after a database outage: its IDs become journal entries, in its
     // order, and the list goes once they are all in the journal.
-    TPendentes antigos(QDir(Ambiente.PastaPrograma).filePath(ArquivoPendentes));
+    TPendentes antigos(QDir(L.PastaPrograma).filePath(ArquivoPendentes));
     if (QFile::exists(antigos.Arquivo())) {
         for (const QString& p : antigos.Carrega()) Anota(p);
         try {
@@ -134,19 +134,19 @@ void TAquisicao::CarregaDiario()
                   .arg(Diario_->Abertas().size()));
 }
 
-bool TAquisicao::HaRetidos() const
+bool TLeitor::HaRetidos() const
 {
     // A journal that failed must take a line again before anything new is
     // taken: the fueling held in memory is the only one ever outside it.
     return !Diario_->Vazio() || SoNaMemoria_.has_value() || DiarioFalhou_;
 }
 
-qint32 TAquisicao::UltimoEntregue() const
+qint32 TLeitor::UltimoEntregue() const
 {
     return UltimoForaDoDiario_.value_or(Diario_->UltimoId());
 }
 
-quint64 TAquisicao::RegistraNoDiario(const TEntradaDiario& e)
+quint64 TLeitor::RegistraNoDiario(const TEntradaDiario& e)
 {
     // The IDs a gap check found missing before this fueling go in first, so
     // that they are stored first and nothing names this one as the last
@@ -155,31 +155,27 @@ quint64 TAquisicao::RegistraNoDiario(const TEntradaDiario& e)
         AVerificar_.insert(Diario_->RegistraId(LacunaPendente_.first(), -1));
         LacunaPendente_.removeFirst();
     }
-    return e.Tipo == TEntradaDiario::TTipo::Fid ? Diario_->Registra(e.ComFid()) : Diario_->Registra(e.Normal());
+    return Diario_->Registra(e.Abastecimento);
 }
 
-void TAquisicao::ColheAbastecimento()
+void TLeitor::ColheAbastecimento()
 {
-    if (!Concentrador)
+    if (!*L.Concentrador)
         throw EErro(QStringLiteral("O concentrador não foi iniciado"));
+    // Only the form of record the program reads is asked for.
+    TAbastecimento normal{};
+    TAbastecimentoFid comFid{};
+    if (*L.UsaFid)
+        (*L.Concentrador)->GetLeAbastecimentoFID(comFid);
+    else
+        (*L.Concentrador)->GetLeAbastecimento(normal);
+    const TAbastecimentoLido entregue = *L.UsaFid ? TAbastecimentoLido(comFid) : TAbastecimentoLido(normal);
+    if (!entregue.Presente)
+        return;
     TEntradaDiario e;
-    if (UsaFid) {
-        TAbastecimentoFid r{};
-        Concentrador->GetLeAbastecimentoFID(r);
-        if (!r.Presente())
-            return;
-        e.Tipo = TEntradaDiario::TTipo::Fid;
-        e.Registro = QByteArray(reinterpret_cast<const char*>(r.Bytes()), TAbastecimentoFid::Tamanho);
-        e.Id = r.Id;
-    } else {
-        TAbastecimento r{};
-        Concentrador->GetLeAbastecimento(r);
-        if (!r.Presente())
-            return;
-        e.Tipo = TEntradaDiario::TTipo::Normal;
-        e.Registro = QByteArray(reinterpret_cast<const char*>(r.Bytes()), TAbastecimento::Tamanho);
-        e.Id = r.Id;
-    }
+    e.Tipo = *L.UsaFid ? TEntradaDiario::TTipo::Fid : TEntradaDiario::TTipo::Normal;
+    e.Abastecimento = entregue;
+    e.Id = entregue.Id;
     Passo("entregue");
 
     // Whatever became of 9999 (stored, dropped, quarantined), the numbering
@@ -218,7 +214,7 @@ void TAquisicao::ColheAbastecimento()
     AtendeRetido();
 }
 
-void TAquisicao::AtendeRetido()
+void TLeitor::AtendeRetido()
 {
     if (SoNaMemoria_) {
         try {
@@ -259,16 +255,16 @@ void TAquisicao::AtendeRetido()
         TomaEntrada(*SoNaMemoria_);
 }
 
-TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
+TLeitor::TDesfecho TLeitor::TomaEntrada(const TEntradaDiario& entrada)
 {
     TEntradaDiario e = entrada;
-    TDadosIntake d;
+    TAbastecimentoLido d;
     if (e.Tipo == TEntradaDiario::TTipo::SoId) {
         TAbastecimento r{};
         try {
-            if (!Concentrador)
+            if (!*L.Concentrador)
                 throw EErro(QStringLiteral("O concentrador não foi iniciado"));
-            Concentrador->FLeRegistro(e.Id, r);
+            (*L.Concentrador)->FLeRegistro(e.Id, r);
         } catch (const std::exception& x) {
             const QString causa = QStringLiteral("leitura por ID no concentrador");
             if (CausaRetencao_ != causa) {
@@ -302,45 +298,48 @@ TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
             ConcluiEntrada(e);
             return TDesfecho::Concluido;
         }
-        if (UsaFid)
+        if (*L.UsaFid)
             Anota(QStringLiteral("Abastecimento ID %1 relido do concentrador pelo ID: a identificação (FID) não pôde "
                                  "ser recuperada e ele será gravado sem ela")
                       .arg(e.Id));
         e = EntradaLida(e, r);
-        d = DadosIntake(r);
+        d = e.Abastecimento;
         // Read back because something went wrong around it: it may have
         // been stored already.
         AVerificar_.insert(e.Numero);
     } else {
-        d = e.Tipo == TEntradaDiario::TTipo::Fid ? DadosIntake(e.ComFid()) : DadosIntake(e.Normal());
+        d = e.Abastecimento;
     }
 
-    EntradaAtual_ = e.Numero;
-    Retentativa_ = !CausaRetencao_.isEmpty() || Recusas_.contains(e.Numero);
-    SegueVirada_ = AposVirada_.contains(e.Numero);
-    struct TFim {
-        TAquisicao& A;
-        ~TFim()
-        {
-            A.EntradaAtual_.reset();
-            A.Retentativa_ = false;
-            A.SegueVirada_ = false;
-        }
-    } fim{*this};
+    // While a fueling is tried again under a cause already told, the storage
+    // writes no error line of its own.
+    TArmazenamento::TTentativa tentativa;
+    tentativa.ComFid = *L.UsaFid;
+    tentativa.Retentativa = !CausaRetencao_.isEmpty() || Recusas_.contains(e.Numero);
+    tentativa.SegueVirada = AposVirada_.contains(e.Numero);
+    tentativa.ComAtividade = ComAtividade_.contains(e.Numero);
+    // The entry may be stored already (a crash or a failure came after the
+    // intake started): its ID found stored with another fueling is then no
+    // restart of the numbering.
+    tentativa.EmConferencia = AVerificar_.contains(e.Numero);
 
     try {
-        if (!IntakeIgnora(d, Ambiente.Formatos))
-            ConfereLegivel(d, Ambiente.Formatos);
-        if (AVerificar_.contains(e.Numero) && JaGravado(d)) {
+        if (!IntakeIgnora(d, L.Formatos))
+            ConfereLegivel(d, L.Formatos);
+        if (AVerificar_.contains(e.Numero) && L.Armazenamento->JaGravado(d)) {
             Anota(QStringLiteral("Abastecimento %1 já estava gravado: não será gravado de novo")
                       .arg(TQuarentena::Descreve(e)));
             ConcluiEntrada(e);
             return TDesfecho::Concluido;
         }
-        Intake(d);
+        L.Armazenamento->Intake(d, tentativa);
     } catch (const std::exception& x) {
+        if (tentativa.ComAtividade)
+            ComAtividade_.insert(e.Numero);
         return TrataFalha(e, &d, x);
     }
+    if (tentativa.ComAtividade)
+        ComAtividade_.insert(e.Numero);
     Passo("confirmado");
     if (Recusas_.contains(e.Numero))
         Anota(QStringLiteral("Abastecimento %1 gravado depois de recusado").arg(TQuarentena::Descreve(e)));
@@ -352,20 +351,20 @@ TAquisicao::TDesfecho TAquisicao::TomaEntrada(const TEntradaDiario& entrada)
     return TDesfecho::Concluido;
 }
 
-TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TDadosIntake* d, const std::exception& x)
+TLeitor::TDesfecho TLeitor::TrataFalha(const TEntradaDiario& e, const TAbastecimentoLido* d, const std::exception& x)
 {
     const QString mensagem = Mensagem(x);
     const TCausa causa = Classifica(x);
     // The intake's own error path, as the operator has always seen it: the
     // window, the dialog and, for the normal record, the polling's line.
     auto conta = [&] {
-        MostraFalhaIntake(mensagem);
+        L.MostraFalha(mensagem);
         if (e.Tipo != TEntradaDiario::TTipo::Fid)
             Anota(QStringLiteral("Erro ao ler abastecimento: Erro ao tentar gravar o abastecimento ") + mensagem);
     };
     auto desfaz = [&] {
         try {
-            CancelaTransacao(*CnBralvex);
+            CancelaTransacao(*L.Conexao);
         } catch (const std::exception&) {
         }
     };
@@ -384,7 +383,7 @@ TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TDad
         return TDesfecho::Retido;
     }
 
-    const QDateTime agora = Ambiente.Relogio->Agora();
+    const QDateTime agora = L.Relogio->Agora();
     TRecusas& recusas = Recusas_[e.Numero];
     const bool primeira = recusas.Vezes++ == 0;
     // A clock set back does not hold the fueling longer than the bound.
@@ -402,7 +401,7 @@ TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TDad
     // A row the key refuses may be this very fueling, stored already.
     bool gravado = false;
     try {
-        gravado = d && JaGravado(*d);
+        gravado = d && L.Armazenamento->JaGravado(*d);
     } catch (const std::exception&) {
     }
     // The refusal itself is in the error log already, as it always was.
@@ -425,15 +424,15 @@ TAquisicao::TDesfecho TAquisicao::TrataFalha(const TEntradaDiario& e, const TDad
     return TDesfecho::Concluido;
 }
 
-QString TAquisicao::NomeCausa(const std::exception& erro)
+QString TLeitor::NomeCausa(const std::exception& erro)
 {
     return Classifica(erro).Nome;
 }
 
-void TAquisicao::PoeEmQuarentena(const TEntradaDiario& e, const QString& motivo)
+void TLeitor::PoeEmQuarentena(const TEntradaDiario& e, const QString& motivo)
 {
     try {
-        Quarentena_->Registra(e, motivo, Ambiente.Relogio->Agora());
+        L.Armazenamento->Quarentena().Registra(e, motivo, L.Relogio->Agora());
     } catch (const EErro& x) {
         // Kept in the journal: the next cycle tries again.
         const QString causa = QStringLiteral("arquivo de quarentena");
@@ -448,7 +447,7 @@ void TAquisicao::PoeEmQuarentena(const TEntradaDiario& e, const QString& motivo)
     ConcluiEntrada(e);
 }
 
-void TAquisicao::ConcluiEntrada(const TEntradaDiario& e)
+void TLeitor::ConcluiEntrada(const TEntradaDiario& e)
 {
     Recusas_.remove(e.Numero);
     ComAtividade_.remove(e.Numero);
@@ -475,7 +474,7 @@ void TAquisicao::ConcluiEntrada(const TEntradaDiario& e)
     Passo("concluido");
 }
 
-void TAquisicao::VerificaLacuna(qint32 novoId)
+void TLeitor::VerificaLacuna(qint32 novoId)
 {
     // The journal's last ID can be behind what is stored (a fueling stored
     // while the journal could not be written), and what is stored behind the
@@ -483,7 +482,7 @@ void TAquisicao::VerificaLacuna(qint32 novoId)
     // where the concentrator was.
     qint32 ultimo = Diario_->UltimoId();
     try {
-        ultimo = Lacuna::MaisRecente(ultimo, UltimoIdGravado());
+        ultimo = Lacuna::MaisRecente(ultimo, L.Armazenamento->UltimoIdGravado());
     } catch (const std::exception&) {
         // Without the database, the journal alone.
     }
@@ -496,7 +495,7 @@ void TAquisicao::VerificaLacuna(qint32 novoId)
         bool reiniciada = false;
         try {
             TAbastecimento r{};
-            Concentrador->FLeRegistro(Lacuna::Seguinte(ultimo), r);
+            (*L.Concentrador)->FLeRegistro(Lacuna::Seguinte(ultimo), r);
             reiniciada = !r.Presente();
         } catch (const std::exception&) {
             reiniciada = Lacuna::Tamanho(ultimo, novoId) > MaiorLacunaRelida;
@@ -524,15 +523,4 @@ void TAquisicao::VerificaLacuna(qint32 novoId)
                   .arg(MaiorLacunaRelida)
                   .arg(Lacuna::Seguinte(ids.last()))
                   .arg(novoId == 1 ? Lacuna::MaiorId : novoId - 1));
-}
-
-qint32 TAquisicao::UltimoIdGravado()
-{
-    TConsulta q;
-    q.setObjectName(QStringLiteral("UltimoIdGravado"));
-    q.DefineConexao(CnBralvex);
-    q.DefineSql(QStringLiteral("Select Max(Id) UltimoId From MvAbast Where Sequencia = :PSequencia"));
-    q.ParametroInteiro(QStringLiteral("PSequencia"), SequenciaAtual());
-    q.Abre();
-    return q.Vazio() ? 0 : q.Campo(QStringLiteral("UltimoId")).toInt();
 }
