@@ -1,5 +1,7 @@
 #include "AbastecimentoLido.h"
 
+#include "CodigoBico.h"
+
 #include "Erro.h"
 #include "Texto.h"
 
@@ -51,23 +53,10 @@ bool IntakeIgnora(const TAbastecimentoLido& d, const TFormatos& f)
     return Arredonda(2, d.Litros, f) == 0 || Arredonda(2, d.PrecoUnit, f) == 0;
 }
 
-QString CodigoDecimal(const QString& hexa, const TFormatos& f)
-{
-    bool ok = !hexa.isEmpty();
-    for (const QChar c : hexa)
-        ok = ok
-             && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-                 || (c >= QLatin1Char('a') && c <= QLatin1Char('f')));
-    const int n = ok ? hexa.toInt(&ok, 16) : 0;
-    if (!ok)
-        throw EErro(QStringLiteral("'$%1' is not a valid integer value").arg(hexa));
-    return FormataMascara(QStringLiteral("000"), n, f);
-}
-
 void ConfereLegivel(const TAbastecimentoLido& d, const TFormatos& f)
 {
     try {
-        CodigoDecimal(d.Bico, f);
+        TCodigoBico::DoHexa(d.Bico);
         f.LeData(d.Data);
         f.LeHora(d.Hora);
     } catch (const EErro& e) {

@@ -49,11 +49,6 @@ struct TAbastecimentoLido {
 // A record with no litres or no unit price at two decimals is not a fueling.
 bool IntakeIgnora(const TAbastecimentoLido& d, const TFormatos& f);
 
-// The concentrator names a nozzle by two hexadecimal digits; the station
-// database by the same number as three decimal digits. Raises EErro when the
-// code is not hexadecimal.
-QString CodigoDecimal(const QString& hexa, const TFormatos& f);
-
 // An error that trying again can never mend, so the fueling goes to the
 // quarantine at once; Causa() heads the reason written there.
 class EErroDefinitivo : public EErro {

@@ -9,6 +9,7 @@
 // already from a concentrator whose numbering started again, even where the
 // concentrator reports no totalizer and sells the same litres hours later.
 #include "Armazenamento.h"
+#include "CodigoBico.h"
 
 #include "ArquivosLog.h"
 
@@ -216,7 +217,7 @@ void TArmazenamento::Intake(const TAbastecimentoLido& d, TTentativa& t)
         return;
 
     TAbastecimentoLido a = d;
-    a.CodigoConcentrador = CodigoDecimal(d.Bico, f);
+    a.CodigoConcentrador = TCodigoBico::DoHexa(d.Bico).Texto();
     if (!LocalizaBico(a.CodigoConcentrador)) {
         Logs.RegistraErro(QStringLiteral("O sistema não encontrou nenhum bico relacionado com o concentrador ")
                           + a.CodigoConcentrador + QStringLiteral(" ID: ") + ZerosEsquerda(QString::number(d.Id), 4)
@@ -248,7 +249,7 @@ bool TArmazenamento::JaGravado(const TAbastecimentoLido& d)
     const TFormatos& f = Formatos;
     if (IntakeIgnora(d, f))
         return false;
-    if (!LocalizaBico(CodigoDecimal(d.Bico, f)))
+    if (!LocalizaBico(TCodigoBico::DoHexa(d.Bico).Texto()))
         return false;
     const TConteudo c{Bombas->Campo(QStringLiteral("CodBico")).toString(),
                       f.LeData(d.Data),

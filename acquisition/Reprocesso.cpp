@@ -7,6 +7,7 @@
 // once, at the end, by a rename; a fueling committed before that stays
 // listed and the next replay's content check finds it stored.
 #include "Aquisicao.h"
+#include "CodigoBico.h"
 
 #include "Conexao.h"
 #include "Consulta.h"
@@ -67,7 +68,7 @@ QString TAquisicao::ReprocessaEntrada(const TEntradaDiario& e, bool& jaGravado)
         // would be lost.
         if (IntakeIgnora(d, f))
             return QStringLiteral("registro sem litros ou sem preço unitário");
-        const QString codigo = CodigoDecimal(d.Bico, f);
+        const QString codigo = TCodigoBico::DoHexa(d.Bico).Texto();
         if (!armazenamento.LocalizaBico(codigo))
             return QStringLiteral("nenhum bico com CodConcentrador %1 na tabela Bombas").arg(codigo);
         // The concentrator's numbering has come round to this ID again since:

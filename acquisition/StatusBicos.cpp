@@ -157,8 +157,10 @@ void TStatusBicos::Publica(bool calaErro)
         }
         return diferentes;
     };
-    // A form that holds a transaction open owns it; the pass then writes
-    // inside it, as it always has, and leaves its end to the form.
+    // A transaction already open on this connection belongs to whoever
+    // opened it (the operator's forms have a connection of their own, so
+    // today nothing does): the pass writes inside it and leaves its end to
+    // its owner.
     const bool propria = Conexao->TransacoesAtivas() == 0;
     TDiferentes diferentes{};
     try {

@@ -30,7 +30,7 @@ int ExecutaReprocessamento(int argc, char** argv, int sinais, const TOpcoes& opc
     TDialogosServico dialogos(
         [&nucleo](const QString& linha) {
             if (nucleo)
-                nucleo->RegistraErro(linha);
+                nucleo->Anota(linha);
         },
         [] { return true; });
 
@@ -44,20 +44,14 @@ int ExecutaReprocessamento(int argc, char** argv, int sinais, const TOpcoes& opc
 
     TAquisicao aquisicao(ambiente);
     nucleo = &aquisicao;
-    auto anota = [&aquisicao](const QString& m) {
-        try {
-            aquisicao.RegistraErro(m);
-        } catch (const std::exception&) {
-        }
-    };
     // Who asked for the stop, as the window and the service say it.
-    inicio.Parada.Registra = anota;
+    inicio.Parada.Registra = [&aquisicao](const QString& m) { aquisicao.Anota(m); };
 
     QString erro;
     const TSaida saida = aquisicao.IniciaReprocesso(erro);
     if (saida != TSaida::Ok) {
         Escreve(stderr, QStringLiteral("zentroq: reprocessamento da quarentena recusado: ") + erro);
-        anota(QStringLiteral("Reprocessamento da quarentena recusado: ") + erro);
+        aquisicao.Anota(QStringLiteral("Reprocessamento da quarentena recusado: ") + erro);
         return FimDoPrograma(CodigoSaida(saida));
     }
 
@@ -66,7 +60,7 @@ int ExecutaReprocessamento(int argc, char** argv, int sinais, const TOpcoes& opc
         r = aquisicao.ReprocessaQuarentena([&inicio] { return inicio.Parada.Pedido(); });
     } catch (const std::exception& e) {
         Escreve(stderr, QStringLiteral("zentroq: ") + Mensagem(e));
-        anota(QStringLiteral("Reprocessamento da quarentena: ") + Mensagem(e));
+        aquisicao.Anota(QStringLiteral("Reprocessamento da quarentena: ") + Mensagem(e));
         return FimDoPrograma(CodigoSaida(TSaida::FalhaInicio));
     }
     for (const QString& aviso : r.Avisos) Escreve(stderr, QStringLiteral("zentroq: ") + aviso);
@@ -77,6 +71,6 @@ int ExecutaReprocessamento(int argc, char** argv, int sinais, const TOpcoes& opc
             .arg(r.EmQuarentena)
             .arg(QDir::toNativeSeparators(aquisicao.ArquivoQuarentena()));
     Escreve(stdout, fim);
-    anota(fim);
+    aquisicao.Anota(fim);
     return FimDoPrograma(r.EmQuarentena == 0 ? CodigoSaida(TSaida::Ok) : CodigoSaida(TSaida::FalhaInicio));
 }

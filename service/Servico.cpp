@@ -73,10 +73,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
             EscreveErro(linha);
             return;
         }
-        try {
-            nucleo->RegistraErro(linha);
-        } catch (const std::exception&) {
-        }
+        nucleo->Anota(linha);
     };
 
     TFaceAmbiente face;
@@ -103,12 +100,8 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
             + QStringLiteral("\nEXTEND_TIMEOUT_USEC=30000000"));
         if (motivo != ultimoMotivo) {
             ultimoMotivo = motivo;
-            try {
-                aquisicao.RegistraErro(
-                    QStringLiteral("[serviço] Aguardando o banco de dados, nova tentativa a cada 7 segundos: ")
-                    + motivo);
-            } catch (const std::exception&) {
-            }
+            aquisicao.Anota(QStringLiteral("[serviço] Aguardando o banco de dados, nova tentativa a cada 7 segundos: ")
+                            + motivo);
         }
     });
 

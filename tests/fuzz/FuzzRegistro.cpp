@@ -1,6 +1,7 @@
 // Any bytes the library may leave in a fueling record, through the record
 // accessors and every conversion the intake makes before the database.
 #include "AbastecimentoLido.h"
+#include "CodigoBico.h"
 #include "Erro.h"
 #include "Fuzz.h"
 #include "Registros.h"
@@ -33,7 +34,7 @@ void Confere(const TAbastecimentoLido& d, qint64 valorBruto, qint64 precoBruto)
         ESPERA(ignora);
 
     try {
-        const QString codigo = CodigoDecimal(d.Bico, f);
+        const QString codigo = TCodigoBico::DoHexa(d.Bico).Texto();
         // Two hexadecimal digits are at most 255: always three decimals.
         ESPERA(codigo.size() == 3);
         bool ok = false;
