@@ -474,10 +474,7 @@ void TAquisicao::RegistraErro(const QString& mensagem)
 
 void TAquisicao::Anota(const QString& mensagem) noexcept
 {
-    try {
-        RegistraErro(mensagem);
-    } catch (...) {
-    }
+    Logs_->Anota(mensagem);
 }
 
 void TAquisicao::DefineTextoStatus(const QString& texto)

@@ -193,14 +193,6 @@ QVariant TArmazenamento::Parametro(const QString& campo) const
     return ParaPosto->Campo(campo);
 }
 
-void TArmazenamento::Anota(const QString& mensagem) noexcept
-{
-    try {
-        Logs.RegistraErro(mensagem);
-    } catch (...) {
-    }
-}
-
 bool TArmazenamento::LocalizaBico(const QString& codConcentrador)
 {
     Bombas->Fecha();
@@ -269,7 +261,7 @@ bool TArmazenamento::JaGravado(const TAbastecimentoLido& d)
     for (const TLinha& l : linhas) {
         if ((l.Sequencia != atual && l.Sequencia != atual - 1) || !MesmoMomento(l, c, f))
             continue;
-        Anota(QStringLiteral("Abastecimento ID %1 gravado na Sequencia %2 foi alterado depois da gravação: %3")
+        Logs.Anota(QStringLiteral("Abastecimento ID %1 gravado na Sequencia %2 foi alterado depois da gravação: %3")
                   .arg(d.Id)
                   .arg(l.Sequencia)
                   .arg(Diferencas(l, c).join(QStringLiteral(", "))));

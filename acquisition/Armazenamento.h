@@ -72,8 +72,6 @@ public:
     const QString& UltimoGravado() const { return UltimoGravado_; }
 
 private:
-    void Anota(const QString& mensagem) noexcept;
-
     TConexao* Conexao;
     TFormatos Formatos;
     TArquivosLog& Logs;

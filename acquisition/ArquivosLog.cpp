@@ -115,3 +115,11 @@ void TArquivosLog::RegistraErro(const QString& mensagem)
         CopiaErro(linha);
     AcrescentaLinha(ArquivoErro(), linha);
 }
+
+void TArquivosLog::Anota(const QString& mensagem) noexcept
+{
+    try {
+        RegistraErro(mensagem);
+    } catch (...) {
+    }
+}

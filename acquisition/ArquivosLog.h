@@ -24,6 +24,9 @@ public:
                      double precoUnit, const QString& sequencia, const QString& id, const QString& codigoConcentrador);
     // The line goes to the copy first: it is there even when this raises.
     void RegistraErro(const QString& mensagem);
+    // The same line where a failure to write it must not stop the caller:
+    // the line is lost and the caller goes on (a full disk must not end a tick).
+    void Anota(const QString& mensagem) noexcept;
     // A fueling's line, from the fueling as it was stored.
     void RegistraLog(const TAbastecimentoLido& a);
     void DefineCopiaErro(std::function<void(const QString&)> copia) { CopiaErro = std::move(copia); }

@@ -82,14 +82,6 @@ TLeitor::TLeitor(TLigacoes ligacoes) : L(std::move(ligacoes))
     CarregaDiario();
 }
 
-void TLeitor::Anota(const QString& mensagem) noexcept
-{
-    try {
-        L.Logs->RegistraErro(mensagem);
-    } catch (...) {
-    }
-}
-
 void TLeitor::Le()
 {
     if (HaRetidos())
@@ -104,33 +96,33 @@ void TLeitor::CarregaDiario()
     Diario_ = std::make_unique<TDiario>(dados.filePath(ArquivoDiario));
     if (L.PastaOcupada)
         return;  // another program's journal: not ours to read or cut
-    for (const QString& p : Diario_->Carrega()) Anota(p);
+    for (const QString& p : Diario_->Carrega()) L.Logs->Anota(p);
 
     // The list earlier versions kept beside the program of fuelings to read
     // again after a database outage: its IDs become journal entries, in its
     // order, and the list goes once they are all in the journal.
     TPendentes antigos(QDir(L.PastaPrograma).filePath(ArquivoPendentes));
     if (QFile::exists(antigos.Arquivo())) {
-        for (const QString& p : antigos.Carrega()) Anota(p);
+        for (const QString& p : antigos.Carrega()) L.Logs->Anota(p);
         try {
             for (const TPendente& p : antigos.Lista()) Diario_->RegistraId(p.Id, p.Sequencia);
             if (!QFile::remove(antigos.Arquivo()))
-                Anota(QStringLiteral("Não foi possível apagar o arquivo de abastecimentos pendentes ")
+                L.Logs->Anota(QStringLiteral("Não foi possível apagar o arquivo de abastecimentos pendentes ")
                       + antigos.Arquivo());
             else if (!antigos.Vazia())
-                Anota(QStringLiteral("%1 abastecimento(s) pendente(s) de %2 passam para o diário e serão relidos do "
+                L.Logs->Anota(QStringLiteral("%1 abastecimento(s) pendente(s) de %2 passam para o diário e serão relidos do "
                                      "concentrador")
                           .arg(antigos.Lista().size())
                           .arg(antigos.Arquivo()));
         } catch (const EErro& e) {
-            Anota(e.Mensagem());
+            L.Logs->Anota(e.Mensagem());
         }
     }
 
     // A crash may have come after the commit and before the mark.
     for (const TEntradaDiario& e : Diario_->Abertas()) AVerificar_.insert(e.Numero);
     if (!Diario_->Vazio())
-        Anota(QStringLiteral("%1 abastecimento(s) do diário serão gravados antes de novos abastecimentos")
+        L.Logs->Anota(QStringLiteral("%1 abastecimento(s) do diário serão gravados antes de novos abastecimentos")
                   .arg(Diario_->Abertas().size()));
 }
 
@@ -192,7 +184,7 @@ void TLeitor::ColheAbastecimento()
             AposVirada_.insert(e.Numero);
         if (DiarioFalhou_) {
             DiarioFalhou_ = false;
-            Anota(QStringLiteral("O diário de abastecimentos voltou a ser gravado"));
+            L.Logs->Anota(QStringLiteral("O diário de abastecimentos voltou a ser gravado"));
         }
     } catch (const EErro& erro) {
         // Nothing new is taken from the concentrator while this one is only
@@ -205,7 +197,7 @@ void TLeitor::ColheAbastecimento()
             AposVirada_.insert(0);
         if (!DiarioFalhou_) {
             DiarioFalhou_ = true;
-            Anota(erro.Mensagem() + QStringLiteral(". O abastecimento ") + TQuarentena::Descreve(e)
+            L.Logs->Anota(erro.Mensagem() + QStringLiteral(". O abastecimento ") + TQuarentena::Descreve(e)
                   + QStringLiteral(" fica na memória; nenhum novo abastecimento será lido até o diário voltar a ser "
                                    "gravado"));
         }
@@ -230,7 +222,7 @@ void TLeitor::AtendeRetido()
             SoNaMemoria_.reset();
             UltimoForaDoDiario_.reset();
             DiarioFalhou_ = false;
-            Anota(QStringLiteral("O diário de abastecimentos voltou a ser gravado"));
+            L.Logs->Anota(QStringLiteral("O diário de abastecimentos voltou a ser gravado"));
             VerificaLacuna_ = true;
         } catch (const EErro&) {
             // Still held in memory; it is tried for storage all the same.
@@ -243,7 +235,7 @@ void TLeitor::AtendeRetido()
             Diario_->AnotaUltimoId(UltimoEntregue());
             UltimoForaDoDiario_.reset();
             DiarioFalhou_ = false;
-            Anota(QStringLiteral("O diário de abastecimentos voltou a ser gravado"));
+            L.Logs->Anota(QStringLiteral("O diário de abastecimentos voltou a ser gravado"));
         } catch (const EErro&) {
         }
     }
@@ -269,7 +261,7 @@ TLeitor::TDesfecho TLeitor::TomaEntrada(const TEntradaDiario& entrada)
             const QString causa = QStringLiteral("leitura por ID no concentrador");
             if (CausaRetencao_ != causa) {
                 CausaRetencao_ = causa;
-                Anota(QStringLiteral("Erro ao reler do concentrador o abastecimento ID %1 (nova tentativa a cada "
+                L.Logs->Anota(QStringLiteral("Erro ao reler do concentrador o abastecimento ID %1 (nova tentativa a cada "
                                      "ciclo): ")
                           .arg(e.Id)
                       + Mensagem(x));
@@ -282,7 +274,7 @@ TLeitor::TDesfecho TLeitor::TomaEntrada(const TEntradaDiario& entrada)
             if (falhas < (ReleituraDesistida_ ? 1 : MaximoReleituras))
                 return TDesfecho::Retido;
             ReleituraDesistida_ = true;
-            Anota(QStringLiteral("O abastecimento ID %1 não pôde ser relido do concentrador depois de %2 "
+            L.Logs->Anota(QStringLiteral("O abastecimento ID %1 não pôde ser relido do concentrador depois de %2 "
                                  "tentativa(s); ele deve ser capturado manualmente. Último erro: ")
                       .arg(e.Id)
                       .arg(falhas)
@@ -292,14 +284,14 @@ TLeitor::TDesfecho TLeitor::TomaEntrada(const TEntradaDiario& entrada)
         }
         ReleituraDesistida_ = false;
         if (!r.Presente()) {
-            Anota(QStringLiteral("O concentrador não devolveu o abastecimento ID %1; ele deve ser capturado "
+            L.Logs->Anota(QStringLiteral("O concentrador não devolveu o abastecimento ID %1; ele deve ser capturado "
                                  "manualmente")
                       .arg(e.Id));
             ConcluiEntrada(e);
             return TDesfecho::Concluido;
         }
         if (*L.UsaFid)
-            Anota(QStringLiteral("Abastecimento ID %1 relido do concentrador pelo ID: a identificação (FID) não pôde "
+            L.Logs->Anota(QStringLiteral("Abastecimento ID %1 relido do concentrador pelo ID: a identificação (FID) não pôde "
                                  "ser recuperada e ele será gravado sem ela")
                       .arg(e.Id));
         e = EntradaLida(e, r);
@@ -327,7 +319,7 @@ TLeitor::TDesfecho TLeitor::TomaEntrada(const TEntradaDiario& entrada)
         if (!IntakeIgnora(d, L.Formatos))
             ConfereLegivel(d, L.Formatos);
         if (AVerificar_.contains(e.Numero) && L.Armazenamento->JaGravado(d)) {
-            Anota(QStringLiteral("Abastecimento %1 já estava gravado: não será gravado de novo")
+            L.Logs->Anota(QStringLiteral("Abastecimento %1 já estava gravado: não será gravado de novo")
                       .arg(TQuarentena::Descreve(e)));
             ConcluiEntrada(e);
             return TDesfecho::Concluido;
@@ -342,9 +334,9 @@ TLeitor::TDesfecho TLeitor::TomaEntrada(const TEntradaDiario& entrada)
         ComAtividade_.insert(e.Numero);
     Passo("confirmado");
     if (Recusas_.contains(e.Numero))
-        Anota(QStringLiteral("Abastecimento %1 gravado depois de recusado").arg(TQuarentena::Descreve(e)));
+        L.Logs->Anota(QStringLiteral("Abastecimento %1 gravado depois de recusado").arg(TQuarentena::Descreve(e)));
     if (!CausaRetencao_.isEmpty()) {
-        Anota(QStringLiteral("Gravação de abastecimentos retomada (%1)").arg(CausaRetencao_));
+        L.Logs->Anota(QStringLiteral("Gravação de abastecimentos retomada (%1)").arg(CausaRetencao_));
         CausaRetencao_.clear();
     }
     ConcluiEntrada(e);
@@ -360,7 +352,7 @@ TLeitor::TDesfecho TLeitor::TrataFalha(const TEntradaDiario& e, const TAbastecim
     auto conta = [&] {
         L.MostraFalha(mensagem);
         if (e.Tipo != TEntradaDiario::TTipo::Fid)
-            Anota(QStringLiteral("Erro ao ler abastecimento: Erro ao tentar gravar o abastecimento ") + mensagem);
+            L.Logs->Anota(QStringLiteral("Erro ao ler abastecimento: Erro ao tentar gravar o abastecimento ") + mensagem);
     };
     auto desfaz = [&] {
         try {
@@ -377,7 +369,7 @@ TLeitor::TDesfecho TLeitor::TrataFalha(const TEntradaDiario& e, const TAbastecim
             return TDesfecho::Retido;
         }
         CausaRetencao_ = causa.Nome;
-        Anota(QStringLiteral("Abastecimento %1 retido no diário (%2): será gravado quando a causa passar. Erro: %3")
+        L.Logs->Anota(QStringLiteral("Abastecimento %1 retido no diário (%2): será gravado quando a causa passar. Erro: %3")
                   .arg(TQuarentena::Descreve(e), causa.Nome, mensagem));
         conta();
         return TDesfecho::Retido;
@@ -414,7 +406,7 @@ TLeitor::TDesfecho TLeitor::TrataFalha(const TEntradaDiario& e, const TAbastecim
     // their order, until the refusal has lasted too long to be that.
     if (duracao < PrazoRecusa) {
         if (primeira)
-            Anota(QStringLiteral("Abastecimento %1 retido no diário (%2): nova tentativa a cada ciclo; irá para a "
+            L.Logs->Anota(QStringLiteral("Abastecimento %1 retido no diário (%2): nova tentativa a cada ciclo; irá para a "
                                  "quarentena se não for gravado em %3 minutos")
                       .arg(TQuarentena::Descreve(e), causa.Nome)
                       .arg(PrazoRecusa / 60));
@@ -438,12 +430,12 @@ void TLeitor::PoeEmQuarentena(const TEntradaDiario& e, const QString& motivo)
         const QString causa = QStringLiteral("arquivo de quarentena");
         if (CausaRetencao_ != causa) {
             CausaRetencao_ = causa;
-            Anota(x.Mensagem() + QStringLiteral(". O abastecimento ") + TQuarentena::Descreve(e)
+            L.Logs->Anota(x.Mensagem() + QStringLiteral(". O abastecimento ") + TQuarentena::Descreve(e)
                   + QStringLiteral(" fica no diário"));
         }
         return;
     }
-    Anota(QStringLiteral("Abastecimento em quarentena: %1. Motivo: %2").arg(TQuarentena::Descreve(e), motivo));
+    L.Logs->Anota(QStringLiteral("Abastecimento em quarentena: %1. Motivo: %2").arg(TQuarentena::Descreve(e), motivo));
     ConcluiEntrada(e);
 }
 
@@ -467,7 +459,7 @@ void TLeitor::ConcluiEntrada(const TEntradaDiario& e)
         AVerificar_.insert(e.Numero);
         if (!DiarioFalhou_) {
             DiarioFalhou_ = true;
-            Anota(x.Mensagem());
+            L.Logs->Anota(x.Mensagem());
         }
         return;
     }
@@ -509,7 +501,7 @@ void TLeitor::VerificaLacuna(qint32 novoId)
         return;
 
     const QList<qint32> ids = Lacuna::Ids(desde, novoId, MaiorLacunaRelida);
-    Anota(QStringLiteral("Lacuna na numeração do concentrador: o abastecimento ID %1 veio depois do ID %2; %3 "
+    L.Logs->Anota(QStringLiteral("Lacuna na numeração do concentrador: o abastecimento ID %1 veio depois do ID %2; %3 "
                          "abastecimento(s) entre eles serão relidos pelo ID")
               .arg(novoId)
               .arg(ultimo)
@@ -518,7 +510,7 @@ void TLeitor::VerificaLacuna(qint32 novoId)
     // journal takes them that fueling stays in memory.
     LacunaPendente_ = ids;
     if (tamanho > MaiorLacunaRelida)
-        Anota(QStringLiteral("Lacuna maior que %1 abastecimentos: IDs %2 a %3 não foram relidos do concentrador; "
+        L.Logs->Anota(QStringLiteral("Lacuna maior que %1 abastecimentos: IDs %2 a %3 não foram relidos do concentrador; "
                              "capture-os manualmente")
                   .arg(MaiorLacunaRelida)
                   .arg(Lacuna::Seguinte(ids.last()))

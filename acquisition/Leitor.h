@@ -93,7 +93,6 @@ private:
         if (L.Passo)
             L.Passo(nome);
     }
-    void Anota(const QString& mensagem) noexcept;
 
     TLigacoes L;
     std::unique_ptr<TDiario> Diario_;

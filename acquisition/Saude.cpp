@@ -20,7 +20,7 @@ TSaudeBanco::TSaudeBanco(TConexao* conexao, const TFormatos& formatos, const TRe
     };
     espera.SemResposta = [this](qint64 ms) {
         SemRespostaDesde_ = Relogio.Agora().addMSecs(-ms);
-        Anota(QStringLiteral("Sem resposta há %1 s: %2 (desde %3); o programa segue à espera e atende a um pedido "
+        Logs.Anota(QStringLiteral("Sem resposta há %1 s: %2 (desde %3); o programa segue à espera e atende a um pedido "
                              "de parada")
                   .arg(ms / 1000)
                   .arg(TConexao::TextoSemResposta(), Formatos.FormataHora(SemRespostaDesde_.time())));
@@ -29,14 +29,14 @@ TSaudeBanco::TSaudeBanco(TConexao* conexao, const TFormatos& formatos, const TRe
     };
     espera.Respondeu = [this](qint64 ms) {
         SemRespostaDesde_ = QDateTime();
-        Anota(QStringLiteral("O servidor do banco de dados voltou a responder depois de %1 s").arg(ms / 1000));
+        Logs.Anota(QStringLiteral("O servidor do banco de dados voltou a responder depois de %1 s").arg(ms / 1000));
         if (Ligacoes.Mudou)
             Ligacoes.Mudou();
     };
     espera.Desiste = [this](qint64 ms) {
         if (!Ligacoes.Parando || !Ligacoes.Parando())
             return false;
-        Anota(QStringLiteral("Pedido de parada com uma chamada ao banco de dados à espera há %1 s: a chamada é "
+        Logs.Anota(QStringLiteral("Pedido de parada com uma chamada ao banco de dados à espera há %1 s: a chamada é "
                              "abandonada (%2); nenhum abastecimento entregue se perde: o diário o guarda")
                   .arg(QString::number(double(ms) / 1000, 'f', 1), TConexao::TextoSemResposta()));
         // A stop request read here has been taken from whoever reads them
@@ -49,14 +49,6 @@ TSaudeBanco::TSaudeBanco(TConexao* conexao, const TFormatos& formatos, const TRe
         Conexao->DefineEspera(std::move(espera), semRespostaMs);
     else
         Conexao->DefineEspera(std::move(espera));
-}
-
-void TSaudeBanco::Anota(const QString& mensagem) noexcept
-{
-    try {
-        Logs.RegistraErro(mensagem);
-    } catch (...) {
-    }
 }
 
 bool TSaudeBanco::Atualiza(const TFatos& fatos)

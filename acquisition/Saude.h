@@ -48,8 +48,6 @@ public:
     const QString& Situacao() const { return Situacao_; }
 
 private:
-    void Anota(const QString& mensagem) noexcept;
-
     TConexao* Conexao;
     TFormatos Formatos;
     const TRelogio& Relogio;

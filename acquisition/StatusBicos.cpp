@@ -58,14 +58,6 @@ TStatusBicos::TStatusBicos(TConexao* conexao, const std::unique_ptr<TConcentrado
 {
 }
 
-void TStatusBicos::Anota(const QString& mensagem) noexcept
-{
-    try {
-        Logs.RegistraErro(mensagem);
-    } catch (...) {
-    }
-}
-
 void TStatusBicos::Publica(bool calaErro)
 {
     if (!Concentrador)
@@ -253,5 +245,5 @@ void TStatusBicos::NotaRespostaConcentrador(bool respondeu, const QDateTime& ped
     if (SilencioMudou)
         SilencioMudou();
     // A log that cannot be written must not cost the status pass.
-    Anota(linha);
+    Logs.Anota(linha);
 }

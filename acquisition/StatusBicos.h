@@ -44,7 +44,6 @@ private:
     // as soon as one is answered: one error-log line each, not one per tick,
     // and none for a dropped answer.
     void NotaRespostaConcentrador(bool respondeu, const QDateTime& pedida);
-    void Anota(const QString& mensagem) noexcept;
 
     TConexao* Conexao;
     const std::unique_ptr<TConcentrador>& Concentrador;
