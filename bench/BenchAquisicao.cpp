@@ -7,6 +7,7 @@
 #include "BancoTeste.h"
 #include "Comparacao.h"
 #include "ConcentradorRoteiro.h"
+#include "ConfereEncerrantes.h"
 #include "Conexao.h"
 #include "Consulta.h"
 #include "DialogosRoteiro.h"
@@ -226,7 +227,8 @@ BEGIN
       m = (MOD(s, 3600) - MOD(s, 60)) / 60;
       q = MOD(s, 60);
       hora = LPAD(h, 2, '0') || ':' || LPAD(m, 2, '0') || ':' || LPAD(q, 2, '0');
-      bico = LPAD(MOD(k, 11) + 1, 3, '0');
+      -- dialect 1 gives MOD(k, 11) + 1 as a floating-point number: uncast, nozzle 1 would be '1.0'
+      bico = LPAD(CAST(MOD(k, 11) + 1 AS INTEGER), 3, '0');
       INSERT INTO MvAbast (Data, Hora, CodBico, Combustivel, Litragem, Valor, CodProd, CodGrade, CodFid,
                            PrecoUnit, Desconto, Emitido, Id, Sequencia, EncerranteFinal)
         VALUES (:dia, :hora, :bico, 'Gasolina Comum', 20.5, 120.75, '01', '01', NULL,
@@ -280,6 +282,39 @@ void BM_AbastecimentoTabelaGrande(benchmark::State& estado)
     }
 }
 BENCHMARK(BM_AbastecimentoTabelaGrande)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
+
+// The back office's totalizer report and a start-up's load of each nozzle's
+// last totalizer, over the same million fuelings (1,000 days of 1,000).
+void BM_EncerrantesTabelaGrande(benchmark::State& estado)
+{
+    try {
+        std::unique_ptr<TBancoTeste> grande;
+        bancada::Anota("building 1,000,000 fuelings (once per run)",
+                       bancada::Cronometra([&] { grande = BancoComUmMilhao(); }));
+        TConexao& cn = grande->Conexao();
+        int quebras = 0;
+        int bicos = 0;
+        bancada::Anota("totalizer report over 1,000,000 fuelings", bancada::Cronometra([&] {
+                           ConfereEncerrantes(
+                               cn, {}, [&](const TQuebraEncerrante&) { ++quebras; },
+                               [&](const TTotalBicoEncerrante&) { ++bicos; });
+                       }));
+        bancada::AnotaContagem("nozzles walked by the report", bicos);
+        bancada::AnotaContagem("breaks the report named", quebras);
+        // The day after the last stored one, as a start-up on the next morning.
+        const QDate amanha = QDate(2020, 1, 1).addDays(1000);
+        for (auto _ : estado) {
+            TContinuidadeEncerrantes continuidade;
+            const double s = bancada::Cronometra([&] { CarregaUltimosEncerrantes(cn, amanha, continuidade); });
+            estado.SetIterationTime(s);
+            if (!continuidade.Ultima(QStringLiteral("001")))
+                throw Falha(QStringLiteral("the start-up load found no totalizer for nozzle 001"));
+        }
+    } catch (const std::exception& e) {
+        estado.SkipWithError(e.what());
+    }
+}
+BENCHMARK(BM_EncerrantesTabelaGrande)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // Every status letter the station publishes, position after position.
 QString Status48()
