@@ -6,6 +6,7 @@
 #include "Consulta.h"
 #include "Emulador.h"
 #include "Erro.h"
+#include "ProgramaNaPasta.h"
 #include "Servidor.h"
 #include "SinalProprio.h"
 
@@ -45,19 +46,9 @@ TEST(ParadaComBloqueio, SigtermDuranteUmBloqueioEncerraDentroDaEsperaMaisUmSegun
     // The program in a folder of its own, the maker's library beside it.
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    const QString programa = pasta.filePath(QStringLiteral("zentroq"));
-    const QString origem = QStringLiteral(ZENTROQ_PROGRAMA);
-    ASSERT_TRUE(QFile::copy(origem, programa));
-    ASSERT_TRUE(QFile::copy(QFileInfo(origem).dir().filePath(QStringLiteral("libTorvadanix.so")),
-                            pasta.filePath(QStringLiteral("libTorvadanix.so"))));
-    QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    {
-        QFile ini(pasta.filePath(QStringLiteral("caminho.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[DATABASEESTOQUE]\r\nCAMINHO=%1\r\nUSUARIO=%2\r\nSENHA=%3\r\n")
-                      .arg(servidor->Endereco(arquivo), TServidorBanco::Usuario(), servidor->Senha())
-                      .toUtf8());
-    }
+    const QString programa = CopiaProgramaComBiblioteca(pasta.path(), QStringLiteral(ZENTROQ_PROGRAMA));
+    ASSERT_FALSE(programa.isEmpty());
+    ASSERT_TRUE(GravaArquivo(pasta.filePath(QStringLiteral("caminho.ini")), servidor->CaminhoIni(arquivo)));
 
     TConexao outro;
     outro.Params.Define(QStringLiteral("DataBase"), servidor->Endereco(arquivo));

@@ -7,6 +7,7 @@
 #include "Consulta.h"
 #include "Emulador.h"
 #include "Erro.h"
+#include "ProgramaNaPasta.h"
 #include "Servidor.h"
 #include "SinalProprio.h"
 
@@ -86,19 +87,9 @@ TEST_P(ServidorCongelado, PedidoDeParadaEncerraEmDezSegundosENadaSePerde)
 
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    const QString programa = pasta.filePath(QStringLiteral("zentroq"));
-    const QString origem = QStringLiteral(ZENTROQ_PROGRAMA);
-    ASSERT_TRUE(QFile::copy(origem, programa));
-    ASSERT_TRUE(QFile::copy(QFileInfo(origem).dir().filePath(QStringLiteral("libTorvadanix.so")),
-                            pasta.filePath(QStringLiteral("libTorvadanix.so"))));
-    QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    {
-        QFile ini(pasta.filePath(QStringLiteral("caminho.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[DATABASEESTOQUE]\r\nCAMINHO=%1\r\nUSUARIO=%2\r\nSENHA=%3\r\n")
-                      .arg(servidor->Endereco(arquivo), TServidorBanco::Usuario(), servidor->Senha())
-                      .toUtf8());
-    }
+    const QString programa = CopiaProgramaComBiblioteca(pasta.path(), QStringLiteral(ZENTROQ_PROGRAMA));
+    ASSERT_FALSE(programa.isEmpty());
+    ASSERT_TRUE(GravaArquivo(pasta.filePath(QStringLiteral("caminho.ini")), servidor->CaminhoIni(arquivo)));
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     ambiente.insert(QStringLiteral("ZENTROQ_POLLING_MS"), QStringLiteral("100"));
@@ -188,8 +179,7 @@ TEST(ReprocessamentoComServidorCongelado, PedidoDeParadaEncerraEDizQuemPediu)
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     auto grava = [&pasta](const char* nome, const QByteArray& conteudo) {
-        QFile f(pasta.filePath(QString::fromLatin1(nome)));
-        return f.open(QIODevice::WriteOnly) && f.write(conteudo) == conteudo.size();
+        return GravaArquivo(pasta.filePath(QString::fromLatin1(nome)), conteudo);
     };
     ASSERT_TRUE(grava("caminho.ini", servidor->CaminhoIni(arquivo)));
     const QByteArray quarentena = "linha que o reprocessamento ainda nao leu\r\n";
@@ -307,19 +297,9 @@ TEST(StatusDoServico, CadaEstadoDoServidorNaLinhaDeStatus)
     ASSERT_TRUE(emulador.Rodando()) << emulador.Erro().toStdString();
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    const QString programa = pasta.filePath(QStringLiteral("zentroq"));
-    const QString origem = QStringLiteral(ZENTROQ_PROGRAMA);
-    ASSERT_TRUE(QFile::copy(origem, programa));
-    ASSERT_TRUE(QFile::copy(QFileInfo(origem).dir().filePath(QStringLiteral("libTorvadanix.so")),
-                            pasta.filePath(QStringLiteral("libTorvadanix.so"))));
-    QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    {
-        QFile ini(pasta.filePath(QStringLiteral("caminho.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[DATABASEESTOQUE]\r\nCAMINHO=%1\r\nUSUARIO=%2\r\nSENHA=%3\r\n")
-                      .arg(servidor->Endereco(arquivo), TServidorBanco::Usuario(), servidor->Senha())
-                      .toUtf8());
-    }
+    const QString programa = CopiaProgramaComBiblioteca(pasta.path(), QStringLiteral(ZENTROQ_PROGRAMA));
+    ASSERT_FALSE(programa.isEmpty());
+    ASSERT_TRUE(GravaArquivo(pasta.filePath(QStringLiteral("caminho.ini")), servidor->CaminhoIni(arquivo)));
     TStatusSystemd systemd(pasta.filePath(QStringLiteral("notify")));
     ASSERT_TRUE(systemd.Ligado);
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();

@@ -4,6 +4,7 @@
 // to end it there: the wait was a plain sleep and the question waited for
 // an answer that nobody at the screen would give.
 #include "Lancador.h"
+#include "ProgramaNaPasta.h"
 #include "SinalProprio.h"
 
 #include <QDir>
@@ -66,12 +67,8 @@ TEST_P(ParadaJanela, SigtermEncerraComStatusZeroEDizQuemPediu)
 {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    const QString programa = pasta.filePath(QStringLiteral("zentroq"));
-    const QString origem = QStringLiteral(ZENTROQ_PROGRAMA);
-    ASSERT_TRUE(QFile::copy(origem, programa));
-    ASSERT_TRUE(QFile::copy(QFileInfo(origem).dir().filePath(QStringLiteral("libTorvadanix.so")),
-                            pasta.filePath(QStringLiteral("libTorvadanix.so"))));
-    QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString programa = CopiaProgramaComBiblioteca(pasta.path(), QStringLiteral(ZENTROQ_PROGRAMA));
+    ASSERT_FALSE(programa.isEmpty());
     {
         QFile ini(pasta.filePath(QStringLiteral("caminho.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
