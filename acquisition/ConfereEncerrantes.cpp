@@ -22,6 +22,19 @@ void LigaPeriodo(TConsulta& q, const TPeriodoEncerrantes& p)
     if (p.Ate)
         q.ParametroData(QStringLiteral("PDepois"), p.Ate->addDays(1));
 }
+// The current row of a query over MvAbast, of the nozzle given.
+TVendaEncerrante Venda(const TConsulta& q, const QString& codBico)
+{
+    TVendaEncerrante v;
+    v.Data = q.Campo(QStringLiteral("Data")).toDate();
+    v.Hora = q.Campo(QStringLiteral("Hora")).toString();
+    v.CodBico = codBico;
+    v.Id = q.Campo(QStringLiteral("Id")).toInt();
+    v.Sequencia = q.Campo(QStringLiteral("Sequencia")).toInt();
+    v.Litragem = q.Campo(QStringLiteral("Litragem")).toDouble();
+    v.EncerranteFinal = q.Campo(QStringLiteral("EncerranteFinal")).toDouble();
+    return v;
+}
 }  // namespace
 
 void ConfereEncerrantes(TConexao& conexao, const TPeriodoEncerrantes& periodo,
@@ -53,14 +66,7 @@ void ConfereEncerrantes(TConexao& conexao, const TPeriodoEncerrantes& periodo,
         LigaPeriodo(vendas, periodo);
         vendas.Abre();
         for (vendas.Primeiro(); !vendas.Eof(); vendas.Proximo()) {
-            TVendaEncerrante v;
-            v.Data = vendas.Campo(QStringLiteral("Data")).toDate();
-            v.Hora = vendas.Campo(QStringLiteral("Hora")).toString();
-            v.CodBico = codigo;
-            v.Id = vendas.Campo(QStringLiteral("Id")).toInt();
-            v.Sequencia = vendas.Campo(QStringLiteral("Sequencia")).toInt();
-            v.Litragem = vendas.Campo(QStringLiteral("Litragem")).toDouble();
-            v.EncerranteFinal = vendas.Campo(QStringLiteral("EncerranteFinal")).toDouble();
+            const TVendaEncerrante v = Venda(vendas, codigo);
             ++t.Vendas;
             const auto q = continuidade.Segue(v);
             if (!q)
@@ -90,15 +96,7 @@ void CarregaUltimosEncerrantes(TConexao& conexao, const QDate& hoje, TContinuida
     q.ParametroData(QStringLiteral("PDesde"), hoje.addDays(-DiasUltimosEncerrantes));
     q.Abre();
     for (q.Primeiro(); !q.Eof(); q.Proximo()) {
-        TVendaEncerrante v;
-        v.Data = q.Campo(QStringLiteral("Data")).toDate();
-        v.Hora = q.Campo(QStringLiteral("Hora")).toString();
-        v.CodBico = q.Campo(QStringLiteral("CodBico")).toString();
-        v.Id = q.Campo(QStringLiteral("Id")).toInt();
-        v.Sequencia = q.Campo(QStringLiteral("Sequencia")).toInt();
-        v.Litragem = q.Campo(QStringLiteral("Litragem")).toDouble();
-        v.EncerranteFinal = q.Campo(QStringLiteral("EncerranteFinal")).toDouble();
-        continuidade.DefineUltima(v);
+        continuidade.DefineUltima(Venda(q, q.Campo(QStringLiteral("CodBico")).toString()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Encerrantes.h"
 
 #include "Formatos.h"
+#include "Texto.h"
 
 #include <cmath>
 
@@ -63,9 +64,7 @@ std::optional<TVendaEncerrante> TContinuidadeEncerrantes::Ultima(const QString& 
 
 QString TextoLitros(double valor, const TFormatos& formatos)
 {
-    QString texto = QString::number(valor, 'f', 3);
-    texto.replace(QLatin1Char('.'), formatos.SeparadorDecimal);
-    return texto;
+    return FormataMascara(QStringLiteral("0.000"), valor, formatos);
 }
 
 namespace {
