@@ -29,15 +29,11 @@ namespace {
 
 TEST(ParadaComBloqueio, SigtermDuranteUmBloqueioEncerraDentroDaEsperaMaisUmSegundo)
 {
-    std::unique_ptr<TServidorBanco> servidor;
     QString arquivo;
-    try {
-        servidor = std::make_unique<TServidorBanco>();
-        arquivo = servidor->CriaBancoDemo(QStringLiteral("bralvex.fdb"));
-        servidor->Inicia();
-    } catch (const EErro& e) {
-        FAIL() << "Servidor de banco de dados indisponível: " << e.what();
-    }
+    QString erroServidor;
+    std::unique_ptr<TServidorBanco> servidor =
+        TServidorBanco::ComBancoDemo(QStringLiteral("bralvex.fdb"), arquivo, erroServidor);
+    ASSERT_TRUE(servidor) << "Servidor de banco de dados indisponível: " << erroServidor.toStdString();
     // Position 1 (nozzles 001 and 009) reports a letter the table does not
     // hold, so every pass must write nozzle 001's row.
     TEmulador emulador(TEmulador::CenarioDemo());

@@ -73,15 +73,11 @@ protected:
 
 TEST_P(ServidorCongelado, PedidoDeParadaEncerraEmDezSegundosENadaSePerde)
 {
-    std::unique_ptr<TServidorBanco> servidor;
     QString arquivo;
-    try {
-        servidor = std::make_unique<TServidorBanco>();
-        arquivo = servidor->CriaBancoDemo(QStringLiteral("bralvex.fdb"));
-        servidor->Inicia();
-    } catch (const EErro& e) {
-        FAIL() << "Servidor de banco de dados indisponível: " << e.what();
-    }
+    QString erroServidor;
+    std::unique_ptr<TServidorBanco> servidor =
+        TServidorBanco::ComBancoDemo(QStringLiteral("bralvex.fdb"), arquivo, erroServidor);
+    ASSERT_TRUE(servidor) << "Servidor de banco de dados indisponível: " << erroServidor.toStdString();
     TEmulador emulador(TEmulador::CenarioDemo());
     ASSERT_TRUE(emulador.Rodando()) << emulador.Erro().toStdString();
 
@@ -284,15 +280,11 @@ public:
 // dies, the database away, and back.
 TEST(StatusDoServico, CadaEstadoDoServidorNaLinhaDeStatus)
 {
-    std::unique_ptr<TServidorBanco> servidor;
     QString arquivo;
-    try {
-        servidor = std::make_unique<TServidorBanco>();
-        arquivo = servidor->CriaBancoDemo(QStringLiteral("bralvex.fdb"));
-        servidor->Inicia();
-    } catch (const EErro& e) {
-        FAIL() << "Servidor de banco de dados indisponível: " << e.what();
-    }
+    QString erroServidor;
+    std::unique_ptr<TServidorBanco> servidor =
+        TServidorBanco::ComBancoDemo(QStringLiteral("bralvex.fdb"), arquivo, erroServidor);
+    ASSERT_TRUE(servidor) << "Servidor de banco de dados indisponível: " << erroServidor.toStdString();
     TEmulador emulador(TEmulador::CenarioDemo());
     ASSERT_TRUE(emulador.Rodando()) << emulador.Erro().toStdString();
     QTemporaryDir pasta;

@@ -36,15 +36,11 @@ auto TentaAte5Vezes(F f)
 TEST(EsperaOperacoes, ServidorCongeladoCustaOLimiteEDepoisVoltaAFuncionar)
 {
     ASSERT_FALSE(QCoreApplication::instance()->inherits("QApplication"));
-    std::unique_ptr<TServidorBanco> servidor;
     QString arquivo;
-    try {
-        servidor = std::make_unique<TServidorBanco>();
-        arquivo = servidor->CriaBancoDemo(QStringLiteral("bralvex.fdb"));
-        servidor->Inicia();
-    } catch (const EErro& e) {
-        FAIL() << "Servidor de banco de dados indisponível: " << e.what();
-    }
+    QString erroServidor;
+    std::unique_ptr<TServidorBanco> servidor =
+        TServidorBanco::ComBancoDemo(QStringLiteral("bralvex.fdb"), arquivo, erroServidor);
+    ASSERT_TRUE(servidor) << "Servidor de banco de dados indisponível: " << erroServidor.toStdString();
     TConexao principal;
     principal.Params.Define(QStringLiteral("DataBase"), servidor->Endereco(arquivo));
     principal.Params.Define(QStringLiteral("User_Name"), TServidorBanco::Usuario());
