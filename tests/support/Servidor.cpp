@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -21,7 +22,6 @@ namespace {
 const QString Executavel = QStringLiteral("/usr/sbin/firebird");
 // Where the distribution keeps the engine's plugins.
 const QString Instalacao = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
-const QString ArquivoSenha = QStringLiteral("/etc/firebird/3.0/SYSDBA.password");
 constexpr int EsperaInicioMs = 15000;
 
 int PortaLivre()
@@ -64,23 +64,49 @@ TServidorBanco::TServidorBanco()
                         .arg(Executavel));
     if (!Pasta_.isValid())
         throw EErro(QStringLiteral("Não foi possível criar a pasta temporária do servidor"));
-    QFile senhas(ArquivoSenha);
-    if (!senhas.open(QIODevice::ReadOnly))
-        throw EErro(QStringLiteral("Não foi possível ler a senha do administrador do servidor em %1 (%2): rode os "
-                                   "testes com um usuário que possa lê-la")
-                        .arg(ArquivoSenha, senhas.errorString()));
-    for (const QByteArray& linha : senhas.readAll().split('\n')) {
-        if (!linha.startsWith("ISC_PASSWORD="))
-            continue;
-        QByteArray valor = linha.mid(13).trimmed();
-        // A shell assignment: the value may stand in quotes.
-        if (valor.size() >= 2 && (valor.front() == '"' || valor.front() == '\'') && valor.back() == valor.front())
-            valor = valor.mid(1, valor.size() - 2);
-        Senha_ = QString::fromUtf8(valor);
-    }
-    if (Senha_.isEmpty())
-        throw EErro(QStringLiteral("Nenhuma senha ISC_PASSWORD em ") + ArquivoSenha);
+    // A root of the server's own: its configuration, lock files and user
+    // database. Servers sharing the machine's user database lock it against
+    // one another ("Error occurred during login" in a test run beside
+    // another), and the machine's administrator password is never needed.
+    const QDir raiz(Pasta_.path());
+    for (const char* item : {"UDF", "firebird.msg", "lib", "plugins", "plugins.conf", "fbtrace.conf"})
+        QFile::link(Instalacao + QChar('/') + QLatin1String(item), raiz.filePath(QLatin1String(item)));
+    // The character sets' module is copied, not linked: the server resolves a
+    // linked one to outside its root, and the station's WIN1252 texts are then
+    // "not installed" for every remote client.
+    raiz.mkpath(QStringLiteral("intl"));
+    raiz.mkpath(QStringLiteral("lock"));
+    raiz.mkpath(QStringLiteral("tmp"));
+    for (const QFileInfo& f : QDir(Instalacao + QStringLiteral("/intl")).entryInfoList(QDir::Files))
+        QFile::copy(f.canonicalFilePath(), raiz.filePath(QStringLiteral("intl/") + f.fileName()));
     Porta_ = PortaLivre();
+    const QString seguranca = raiz.filePath(QStringLiteral("security3.fdb"));
+    QFile conf(raiz.filePath(QStringLiteral("firebird.conf")));
+    if (!conf.open(QIODevice::WriteOnly)
+        || conf.write(QStringLiteral("RemoteBindAddress = 127.0.0.1\nRemoteServicePort = %1\nSecurityDatabase = %2\n"
+                                     "UdfAccess = None\n")
+                          .arg(Porta_)
+                          .arg(seguranca)
+                          .toUtf8())
+               < 0)
+        throw EErro(QStringLiteral("Não foi possível escrever a configuração do servidor"));
+    conf.close();
+    QFile(raiz.filePath(QStringLiteral("databases.conf"))).open(QIODevice::WriteOnly);
+    Senha_ = QStringLiteral("t%1").arg(QRandomGenerator::global()->generate() % 100000000u, 8, 10, QChar('0'));
+    Roda(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail")}, Ambiente(),
+         QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD '%2';\nCREATE USER SYSDBA PASSWORD '%2';\n"
+                        "COMMIT;\n")
+             .arg(seguranca, Senha_)
+             .toUtf8());
+}
+
+QProcessEnvironment TServidorBanco::Ambiente() const
+{
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("FIREBIRD"), Pasta_.path());
+    ambiente.insert(QStringLiteral("FIREBIRD_LOCK"), Pasta_.filePath(QStringLiteral("lock")));
+    ambiente.insert(QStringLiteral("FIREBIRD_TMP"), Pasta_.filePath(QStringLiteral("tmp")));
+    return ambiente;
 }
 
 TServidorBanco::~TServidorBanco()
@@ -100,6 +126,7 @@ void TServidorBanco::Inicia()
     // the machine's user database locked against every later server.
     Processo_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     Processo_.setProcessChannelMode(QProcess::MergedChannels);
+    Processo_.setProcessEnvironment(Ambiente());
     Processo_.start(Executavel, {QStringLiteral("-p"), QString::number(Porta_)});
     if (!Processo_.waitForStarted(10000))
         throw EErro(Executavel + QStringLiteral(" não pôde ser executado"));

@@ -1,8 +1,9 @@
 #pragma once
-// A database server of its own for one test: the machine's engine and
-// configuration, listening on a free loopback port, run as a plain child
-// process by whoever runs the tests (so it can read and write the test's
-// files), and stopped hard, as a crash or a dropped network would stop it.
+// A database server of its own for one test: the machine's engine with a
+// configuration and user database of its own, listening on a free loopback
+// port, run as a plain child process by whoever runs the tests (so it can
+// read and write the test's files), and stopped hard, as a crash or a
+// dropped network would stop it.
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -43,10 +44,12 @@ public:
     QByteArray CaminhoIni(const QString& arquivo) const;
 
     static QString Usuario() { return QStringLiteral("SYSDBA"); }
-    // The administrator's password that the package generated.
+    // The administrator's password of this server's own user database.
     QString Senha() const { return Senha_; }
 
 private:
+    // The server's root: its configuration, locks and user database.
+    QProcessEnvironment Ambiente() const;
     QTemporaryDir Pasta_;
     QString Senha_;
     int Porta_ = 0;
