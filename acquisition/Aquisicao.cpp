@@ -83,6 +83,7 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
         Anota(TravaDados_.Mensagem());
         break;
     }
+    Encerrantes_ = std::make_unique<TVigiaEncerrantes>(Ambiente.Formatos, *Ambiente.Relogio, *Logs_);
     TLeitor::TLigacoes leitor;
     leitor.PastaDados = Ambiente.PastaDados;
     leitor.PastaPrograma = Ambiente.PastaPrograma;
@@ -96,6 +97,7 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
     leitor.Logs = Logs_.get();
     leitor.MostraFalha = [this](const QString& mensagem) { MostraFalhaIntake(mensagem); };
     leitor.Passo = [this](const char* passo) { Passo(passo); };
+    leitor.Gravado = [this](const TVendaEncerrante& venda) { Encerrantes_->Gravada(venda); };
     Leitor_ = std::make_unique<TLeitor>(std::move(leitor));
 }
 
@@ -138,6 +140,8 @@ void TAquisicao::Inicia()
             EncerraAplicacao();
             return;
         }
+        // Before the first sale is taken, so that it is checked too.
+        CarregaEncerrantes();
         IniciaConcentrador();
     } catch (const std::exception& e) {
         TrataErroInicio(Mensagem(e));
@@ -383,6 +387,9 @@ bool TAquisicao::AtendeBancoInacessivel()
     SaudeBanco_->NotaInacessivel();
     if (!SaudeBanco_->TentaReconectar(*Armazenamento_))
         return false;
+    // What was stored while the connection was away (by another program
+    // too) is the reference now.
+    CarregaEncerrantes();
     Leitor_->VerificaLacunaNaProxima();
     return true;
 }
@@ -394,8 +401,19 @@ void TAquisicao::AtualizaSaude()
     fatos.CausaRetencao = Leitor_->CausaRetencao();
     fatos.Silencio = StatusBicos_->SilencioDesde();
     fatos.UltimoGravado = Armazenamento_->UltimoGravado();
+    fatos.QuebrasEncerrante = Encerrantes_->QuebrasHoje();
     if (SaudeBanco_->Atualiza(fatos))
         InformaEstado();
+}
+
+void TAquisicao::CarregaEncerrantes()
+{
+    Encerrantes_->Carrega(*CnBralvex);
+}
+
+int TAquisicao::QuebrasEncerranteHoje() const
+{
+    return Encerrantes_->QuebrasHoje();
 }
 
 const QString& TAquisicao::TextoSaude() const
@@ -706,6 +724,8 @@ void TAquisicao::Processa(const TAbastecimentoLido& a)
         TArmazenamento::TTentativa tentativa;
         tentativa.ComFid = UsaFid;
         Armazenamento_->Intake(a, tentativa);
+        if (tentativa.Gravada)
+            Encerrantes_->Capturada(*tentativa.Gravada);
     } catch (const std::exception& e) {
         const QString mensagem = Mensagem(e);
         MostraFalhaIntake(mensagem);
