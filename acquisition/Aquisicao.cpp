@@ -4,6 +4,7 @@
 #include "ArquivoIni.h"
 #include "ArquivosLog.h"
 #include "Concentrador.h"
+#include "ConfiguracaoBanco.h"
 #include "Conexao.h"
 #include "Consulta.h"
 #include "Dialogos.h"
@@ -41,9 +42,6 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
 
     CnBralvex = new TConexao(this);
     CnBralvex->setObjectName(QStringLiteral("CnBralvex"));
-    // The legacy alias component's design-time parameters.
-    DbBralvex.Define(QStringLiteral("USER NAME"), QStringLiteral("SYSDBA"));
-    DbBralvex.Define(QStringLiteral("PASSWORD"), QStringLiteral("masterkey"));
 
     LeConcentrador = new QTimer(this);
     LeConcentrador->setObjectName(QStringLiteral("LeConcentrador"));
@@ -107,9 +105,7 @@ TAquisicao::~TAquisicao()
     CnBralvex->DefineEspera({});
 }
 
-// Packaging/caminho.ini carries it; the program reports it instead of trying
-// a password that cannot open anything.
-const QString TAquisicao::SenhaDeExemplo = QStringLiteral("TROQUE-ESTA-SENHA");
+const QString TAquisicao::SenhaDeExemplo = QString::fromLatin1(SenhaDeExemploBanco);
 
 void TAquisicao::Inicia()
 {
@@ -279,43 +275,11 @@ bool TAquisicao::TentaAbrirBanco()
 
 void TAquisicao::ConfiguraBanco()
 {
-    const QString secao = QStringLiteral("DATABASEESTOQUE");
-    const QString ini = TArquivoIni::Localiza(QDir(Ambiente.PastaAtual), QStringLiteral("caminho.ini"));
-    if (!ini.isEmpty()) {
-        const TArquivoIni arquivo(ini);
-        if (!arquivo.TemSecao(secao))
-            throw EErro(QStringLiteral("O arquivo %1 não tem a seção [%2]").arg(ini, secao));
-        const QString caminho = arquivo.LeTexto(secao, QStringLiteral("CAMINHO"));
-        if (caminho.trimmed().isEmpty())
-            throw EErro(QStringLiteral("O arquivo %1 não diz qual banco de dados usar: falta a chave CAMINHO "
-                                       "na seção [%2]")
-                            .arg(ini, secao));
-        CnBralvex->Fecha();
-        CnBralvex->Params.Define(QStringLiteral("DataBase"), caminho);
-        CnBralvex->Params.Define(QStringLiteral("User_Name"), arquivo.LeTexto(secao, QStringLiteral("USUARIO")));
-        const QString senha = arquivo.LeTexto(secao, QStringLiteral("SENHA"));
-        if (senha.trimmed() == SenhaDeExemplo)
-            FalhaInicio(
-                TSaida::SenhaDeExemplo,
-                QStringLiteral("a senha do banco ainda é a do exemplo: edite %1").arg(QDir::toNativeSeparators(ini)));
-        CnBralvex->Params.Define(QStringLiteral("Password"), senha);
-        // Not one of the station's own keys: an integrator's way to let the
-        // program wait longer (or not at all) for another program's lock.
-        CnBralvex->Params.Define(QStringLiteral("EsperaBloqueio"),
-                                 arquivo.LeTexto(secao, QStringLiteral("ESPERABLOQUEIO")));
-        return;
-    }
-    CnBralvex->Fecha();
-    // Both places looked in, so that whoever sets up the station knows
-    // where to put either one.
-    const QString semIni = QStringLiteral("Nenhum arquivo caminho.ini em %1 (a pasta em que o programa foi iniciado)")
-                               .arg(QDir::toNativeSeparators(Ambiente.PastaAtual));
-    if (!Ambiente.Aliases)
-        throw EErro(semIni + QStringLiteral(" e nenhum alias de banco de dados configurado."));
     try {
-        ConfiguraConexaoAlias(*CnBralvex, DbBralvex, *Ambiente.Aliases);
-    } catch (const EErro& e) {
-        throw EErro(semIni + QStringLiteral(" e o alias Bralvex não pôde ser usado: ") + e.Mensagem());
+        ConfiguraBancoDoPosto(*CnBralvex, Ambiente.PastaAtual, Ambiente.Aliases);
+    } catch (const EConfiguracaoBanco& e) {
+        Saida_ = e.Saida();
+        throw;
     }
 }
 

@@ -262,8 +262,6 @@ private:
     std::unique_ptr<TFaceDialogos> FacePropria_;
 
     TAmbiente Ambiente;
-    // The legacy alias component's design-time parameters.
-    TParametros DbBralvex;
     std::unique_ptr<TArquivosLog> Logs_;
     bool FimSolicitado_ = false;
     bool Encerrado_ = false;
