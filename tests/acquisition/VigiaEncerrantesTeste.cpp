@@ -102,6 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
                                     "08/12/2023 10:01:00: esperado 1010,000, recebido 990,000; 20,000 litros gravados "
                                     "que a bomba não entregou")},
                     1},
+        // The sequence moves on after 9999; the nozzle's meter does not care.
+        TCasoIntake{"ViradaDe9999Para1", {{9998, "04", 10, 1010}, {9999, "04", 5, 1015}, {1, "04", 5, 1020}}, {}, 0},
+        TCasoIntake{"ViradaDe9999Para1ComVendaFaltando",
+                    {{9999, "04", 5, 1015}, {2, "04", 5, 1030}},
+                    {QStringLiteral("Bico 001: encerrante não confere entre o ID 9999 de 08/12/2023 10:00:00 e o ID 2 "
+                                    "de 08/12/2023 10:01:00: esperado 1015,000, recebido 1025,000; 10,000 litros "
+                                    "saíram da bomba sem venda gravada")},
+                    1},
         TCasoIntake{"ArredondamentoDentroDaTolerancia", {{1, "04", 10.001, 1010}, {2, "04", 4.998, 1015.003}}, {}, 0},
         // Named in the error log, but no sale is missing.
         TCasoIntake{"MedidorTrocado",
