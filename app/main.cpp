@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         const TArgumentos estritos = LeArgumentos(ArgumentosBrutos(argc, argv));
         if (!estritos.Erro.isEmpty())
             return ArgumentosInvalidos(estritos.Erro);
-        return ExecutaConfereEncerrantes(argc, argv, estritos.Periodo);
+        return ExecutaConfereEncerrantes(argc, argv, sinais, estritos.Periodo);
     }
     if (args.ReprocessaQuarentena || args.Servico) {
         const TArgumentos estritos = LeArgumentos(ArgumentosBrutos(argc, argv));

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -180,6 +181,34 @@ TEST_F(RelatorioEncerrantes, StatusDeRelatorio)
         if (c.status > 1)
             EXPECT_TRUE(r.Linhas.isEmpty()) << r.Linhas.join(QChar('\n')).toStdString();
     }
+}
+
+// A stop signal already waiting when the report starts (sent by the process
+// to itself, blocked, just before the program began): read before the first
+// nozzle, said, and the report ends by it, with neither status 0 nor 1.
+TEST_F(RelatorioEncerrantes, PedidoDeParadaInterrompeSemStatusDeRelatorio)
+{
+    CaminhoIni(Banco->Caminho().toUtf8());
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("ZENTROQ_ALIASES"), Pasta("nenhum-aliases.conf"));
+    p.setProcessEnvironment(e);
+    p.setWorkingDirectory(Pasta("atual"));
+    p.setChildProcessModifier([] {
+        sigset_t s;
+        sigemptyset(&s);
+        sigaddset(&s, SIGTERM);
+        sigprocmask(SIG_BLOCK, &s, nullptr);
+        raise(SIGTERM);
+    });
+    p.start(Pasta("programa/zentroq"), {QStringLiteral("--confere-encerrantes")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString erro = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << p.exitCode() << erro.toStdString();
+    EXPECT_TRUE(erro.contains(QStringLiteral(
+        "zentroq: conferência dos encerrantes interrompida: Parada pedida: SIGTERM enviado pelo processo ")))
+        << erro.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Encerrantes conferidos")));
 }
 
 // A station database without the table the report reads (another
