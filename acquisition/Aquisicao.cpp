@@ -4,6 +4,7 @@
 #include "ArquivoIni.h"
 #include "ArquivosLog.h"
 #include "Concentrador.h"
+#include "ConfiguracaoBanco.h"
 #include "Conexao.h"
 #include "Consulta.h"
 #include "Dialogos.h"
@@ -41,9 +42,6 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
 
     CnBralvex = new TConexao(this);
     CnBralvex->setObjectName(QStringLiteral("CnBralvex"));
-    // The legacy alias component's design-time parameters.
-    DbBralvex.Define(QStringLiteral("USER NAME"), QStringLiteral("SYSDBA"));
-    DbBralvex.Define(QStringLiteral("PASSWORD"), QStringLiteral("masterkey"));
 
     LeConcentrador = new QTimer(this);
     LeConcentrador->setObjectName(QStringLiteral("LeConcentrador"));
@@ -83,6 +81,7 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
         Anota(TravaDados_.Mensagem());
         break;
     }
+    Encerrantes_ = std::make_unique<TVigiaEncerrantes>(Ambiente.Formatos, *Ambiente.Relogio, *Logs_);
     TLeitor::TLigacoes leitor;
     leitor.PastaDados = Ambiente.PastaDados;
     leitor.PastaPrograma = Ambiente.PastaPrograma;
@@ -96,6 +95,7 @@ TAquisicao::TAquisicao(TAmbiente ambiente, QObject* pai)
     leitor.Logs = Logs_.get();
     leitor.MostraFalha = [this](const QString& mensagem) { MostraFalhaIntake(mensagem); };
     leitor.Passo = [this](const char* passo) { Passo(passo); };
+    leitor.Gravado = [this](const TVendaEncerrante& venda) { Encerrantes_->Gravada(venda); };
     Leitor_ = std::make_unique<TLeitor>(std::move(leitor));
 }
 
@@ -105,9 +105,7 @@ TAquisicao::~TAquisicao()
     CnBralvex->DefineEspera({});
 }
 
-// Packaging/caminho.ini carries it; the program reports it instead of trying
-// a password that cannot open anything.
-const QString TAquisicao::SenhaDeExemplo = QStringLiteral("TROQUE-ESTA-SENHA");
+const QString TAquisicao::SenhaDeExemplo = QString::fromLatin1(SenhaDeExemploBanco);
 
 void TAquisicao::Inicia()
 {
@@ -138,6 +136,8 @@ void TAquisicao::Inicia()
             EncerraAplicacao();
             return;
         }
+        // Before the first sale is taken, so that it is checked too.
+        CarregaEncerrantes();
         IniciaConcentrador();
     } catch (const std::exception& e) {
         TrataErroInicio(Mensagem(e));
@@ -275,43 +275,11 @@ bool TAquisicao::TentaAbrirBanco()
 
 void TAquisicao::ConfiguraBanco()
 {
-    const QString secao = QStringLiteral("DATABASEESTOQUE");
-    const QString ini = TArquivoIni::Localiza(QDir(Ambiente.PastaAtual), QStringLiteral("caminho.ini"));
-    if (!ini.isEmpty()) {
-        const TArquivoIni arquivo(ini);
-        if (!arquivo.TemSecao(secao))
-            throw EErro(QStringLiteral("O arquivo %1 não tem a seção [%2]").arg(ini, secao));
-        const QString caminho = arquivo.LeTexto(secao, QStringLiteral("CAMINHO"));
-        if (caminho.trimmed().isEmpty())
-            throw EErro(QStringLiteral("O arquivo %1 não diz qual banco de dados usar: falta a chave CAMINHO "
-                                       "na seção [%2]")
-                            .arg(ini, secao));
-        CnBralvex->Fecha();
-        CnBralvex->Params.Define(QStringLiteral("DataBase"), caminho);
-        CnBralvex->Params.Define(QStringLiteral("User_Name"), arquivo.LeTexto(secao, QStringLiteral("USUARIO")));
-        const QString senha = arquivo.LeTexto(secao, QStringLiteral("SENHA"));
-        if (senha.trimmed() == SenhaDeExemplo)
-            FalhaInicio(
-                TSaida::SenhaDeExemplo,
-                QStringLiteral("a senha do banco ainda é a do exemplo: edite %1").arg(QDir::toNativeSeparators(ini)));
-        CnBralvex->Params.Define(QStringLiteral("Password"), senha);
-        // Not one of the station's own keys: an integrator's way to let the
-        // program wait longer (or not at all) for another program's lock.
-        CnBralvex->Params.Define(QStringLiteral("EsperaBloqueio"),
-                                 arquivo.LeTexto(secao, QStringLiteral("ESPERABLOQUEIO")));
-        return;
-    }
-    CnBralvex->Fecha();
-    // Both places looked in, so that whoever sets up the station knows
-    // where to put either one.
-    const QString semIni = QStringLiteral("Nenhum arquivo caminho.ini em %1 (a pasta em que o programa foi iniciado)")
-                               .arg(QDir::toNativeSeparators(Ambiente.PastaAtual));
-    if (!Ambiente.Aliases)
-        throw EErro(semIni + QStringLiteral(" e nenhum alias de banco de dados configurado."));
     try {
-        ConfiguraConexaoAlias(*CnBralvex, DbBralvex, *Ambiente.Aliases);
-    } catch (const EErro& e) {
-        throw EErro(semIni + QStringLiteral(" e o alias Bralvex não pôde ser usado: ") + e.Mensagem());
+        ConfiguraBancoDoPosto(*CnBralvex, Ambiente.PastaAtual, Ambiente.Aliases);
+    } catch (const EConfiguracaoBanco& e) {
+        Saida_ = e.Saida();
+        throw;
     }
 }
 
@@ -383,6 +351,9 @@ bool TAquisicao::AtendeBancoInacessivel()
     SaudeBanco_->NotaInacessivel();
     if (!SaudeBanco_->TentaReconectar(*Armazenamento_))
         return false;
+    // What was stored while the connection was away (by another program
+    // too) is the reference now.
+    CarregaEncerrantes();
     Leitor_->VerificaLacunaNaProxima();
     return true;
 }
@@ -394,8 +365,19 @@ void TAquisicao::AtualizaSaude()
     fatos.CausaRetencao = Leitor_->CausaRetencao();
     fatos.Silencio = StatusBicos_->SilencioDesde();
     fatos.UltimoGravado = Armazenamento_->UltimoGravado();
+    fatos.QuebrasEncerrante = Encerrantes_->QuebrasHoje();
     if (SaudeBanco_->Atualiza(fatos))
         InformaEstado();
+}
+
+void TAquisicao::CarregaEncerrantes()
+{
+    Encerrantes_->Carrega(*CnBralvex);
+}
+
+int TAquisicao::QuebrasEncerranteHoje() const
+{
+    return Encerrantes_->QuebrasHoje();
 }
 
 const QString& TAquisicao::TextoSaude() const
@@ -706,6 +688,8 @@ void TAquisicao::Processa(const TAbastecimentoLido& a)
         TArmazenamento::TTentativa tentativa;
         tentativa.ComFid = UsaFid;
         Armazenamento_->Intake(a, tentativa);
+        if (tentativa.Gravada)
+            Encerrantes_->Capturada(*tentativa.Gravada);
     } catch (const std::exception& e) {
         const QString mensagem = Mensagem(e);
         MostraFalhaIntake(mensagem);

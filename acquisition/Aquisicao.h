@@ -23,6 +23,7 @@
 #include "Saida.h"
 #include "TravaDados.h"
 #include "TravaPorta.h"
+#include "VigiaEncerrantes.h"
 
 #include <QHash>
 #include <QDateTime>
@@ -132,6 +133,9 @@ public:
     // last fueling it stored: the service's status line.
     const QString& TextoSituacao() const;
     void AtualizaSaude();
+    // Sales missing or stored but not delivered that the totalizer check
+    // found today (by the core's clock); 0 again at the day's change.
+    int QuebrasEncerranteHoje() const;
 
     // ---- Logs ----
     void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,
@@ -151,6 +155,9 @@ public:
     // The settings row and the sequence's reader, opened (again) on the
     // connection; raises EErro when the table has no row.
     void AbreParametros();
+    // Each nozzle's last stored totalizer, read again for the totalizer
+    // check (the start-up's and a reconnection's); never raises.
+    void CarregaEncerrantes();
 
     // ---- Fueling acquisition: polling, intake, storage, status publishing ----
     // One polling tick (the timer's slot); never lets an exception out.
@@ -255,8 +262,6 @@ private:
     std::unique_ptr<TFaceDialogos> FacePropria_;
 
     TAmbiente Ambiente;
-    // The legacy alias component's design-time parameters.
-    TParametros DbBralvex;
     std::unique_ptr<TArquivosLog> Logs_;
     bool FimSolicitado_ = false;
     bool Encerrado_ = false;
@@ -306,5 +311,7 @@ private:
     // A database call waiting for a server that does not answer: told once
     // in the error log and in the health, given up when the program ends.
     std::unique_ptr<TSaudeBanco> SaudeBanco_;
+    // Every stored sale against its nozzle's previous totalizer.
+    std::unique_ptr<TVigiaEncerrantes> Encerrantes_;
     bool Encerrando_ = false;
 };

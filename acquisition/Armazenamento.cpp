@@ -232,6 +232,11 @@ void TArmazenamento::Intake(const TAbastecimentoLido& d, TTentativa& t)
         Passo("gravado");
     ConfirmaTransacao(*Conexao);
     UltimoGravado_ = QStringLiteral("ID %1 às %2").arg(a.Id).arg(a.Hora);
+    // Committed: nothing from here on may look like a failure to store it.
+    try {
+        t.Gravada = TVendaEncerrante{f.LeData(a.Data), a.Hora, a.CodBico, a.Id, a.Sequencia, a.Litros, a.Encerrante};
+    } catch (const std::exception&) {
+    }
     // A toolbar click that waited for this fueling runs now, after the commit.
     QCoreApplication::processEvents();
 }
@@ -405,6 +410,7 @@ void TArmazenamento::Grava(TAbastecimentoLido& a, TTentativa& tentativa)
             }
         }
 
+        a.Sequencia = sequencia;
         linhaAtividade();
         // A 9999 out of the quarantine came round long ago: the numbering
         // has wrapped since, and moving the sequence on again would put every

@@ -7,6 +7,7 @@
 // be stored (the quarantine). It knows nothing of the concentrator or the
 // journal: whoever hands a fueling over says how it is being tried.
 #include "AbastecimentoLido.h"
+#include "Encerrantes.h"
 #include "Formatos.h"
 #include "Quarentena.h"
 
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class TArquivosLog;
 class TConexao;
@@ -41,6 +43,9 @@ public:
         bool SegueVirada = false;    // handed over right after ID 9999
         bool Reprocessando = false;  // out of the quarantine, not just handed over
         bool EmConferencia = false;  // may be stored already
+        // What was stored, as the totalizer check reads it; empty when
+        // nothing was (ignored, unknown nozzle, or it failed).
+        std::optional<TVendaEncerrante> Gravada;
     };
     // Returns normally when the record was ignored, the nozzle was unknown,
     // or the fueling was stored (committed); raises the cause otherwise,

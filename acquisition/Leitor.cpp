@@ -332,6 +332,8 @@ TLeitor::TDesfecho TLeitor::TomaEntrada(const TEntradaDiario& entrada)
     }
     if (tentativa.ComAtividade)
         ComAtividade_.insert(e.Numero);
+    if (tentativa.Gravada && L.Gravado)
+        L.Gravado(*tentativa.Gravada);
     Passo("confirmado");
     if (Recusas_.contains(e.Numero))
         L.Logs->Anota(QStringLiteral("Abastecimento %1 gravado depois de recusado").arg(TQuarentena::Descreve(e)));

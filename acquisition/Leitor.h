@@ -11,6 +11,7 @@
 // before it (the gap check), which are read back by ID.
 #include "AbastecimentoLido.h"
 #include "Diario.h"
+#include "Encerrantes.h"
 #include "Formatos.h"
 #include "Quarentena.h"
 #include "Relogio.h"
@@ -46,6 +47,8 @@ public:
         // The intake's error path, as the operator has always seen it.
         std::function<void(const QString&)> MostraFalha;
         std::function<void(const char*)> Passo;
+        // Every fueling stored, in the order it was stored (the totalizer check).
+        std::function<void(const TVendaEncerrante&)> Gravado;
     };
     // Reads the journal (unless the folder is another program's).
     explicit TLeitor(TLigacoes ligacoes);

@@ -13,6 +13,9 @@ enum class TSaida : int {
     OutraInstancia = 6,   // another program already uses this concentrator port or data folder
     Biblioteca = 7,       // the concentrator maker's library missing or unloadable
     SenhaDeExemplo = 8,   // caminho.ini still holds the example's placeholder password
+    // The totalizer report could not read the database: told apart from its
+    // 1, which says breaks were found.
+    BancoIlegivel = 9,
 };
 
 inline int CodigoSaida(TSaida s)

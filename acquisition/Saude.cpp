@@ -80,6 +80,13 @@ bool TSaudeBanco::Atualiza(const TFatos& fatos)
         if (!fatos.UltimoGravado.isEmpty())
             situacao += QStringLiteral("; último: ") + fatos.UltimoGravado;
     }
+    // A break is seen before the shift ends: beside whatever else is told,
+    // and on its own while all is well otherwise.
+    if (fatos.QuebrasEncerrante > 0) {
+        const QString quebras = QStringLiteral("%1 quebra(s) de encerrante hoje").arg(fatos.QuebrasEncerrante);
+        texto = texto.isEmpty() ? quebras : texto + QStringLiteral("; ") + quebras;
+        situacao += QStringLiteral("; ") + quebras;
+    }
     if (texto == Texto_ && situacao == Situacao_)
         return false;
     Texto_ = texto;

@@ -41,6 +41,7 @@ public:
         QString CausaRetencao;  // the passing cause they wait for; empty: none told
         QDateTime Silencio;     // since when the concentrator is silent; invalid: it answers
         QString UltimoGravado;  // "ID n às hh:mm:ss"; empty: none yet
+        int QuebrasEncerrante = 0;  // today's totalizer breaks
     };
     // True when the health or the situation changed.
     bool Atualiza(const TFatos& fatos);

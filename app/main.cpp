@@ -7,6 +7,7 @@
 #include "InicioPrograma.h"
 #include "MenuPrin.h"
 #include "Opcoes.h"
+#include "RelatorioEncerrantes.h"
 #include "Reprocessamento.h"
 #include "Saida.h"
 #include "Servico.h"
@@ -45,6 +46,12 @@ int main(int argc, char** argv)
         return 0;
     }
     // The faces without a window take only the options they know.
+    if (args.ConfereEncerrantes) {
+        const TArgumentos estritos = LeArgumentos(ArgumentosBrutos(argc, argv));
+        if (!estritos.Erro.isEmpty())
+            return ArgumentosInvalidos(estritos.Erro);
+        return ExecutaConfereEncerrantes(argc, argv, sinais, estritos.Periodo);
+    }
     if (args.ReprocessaQuarentena || args.Servico) {
         const TArgumentos estritos = LeArgumentos(ArgumentosBrutos(argc, argv));
         if (!estritos.Erro.isEmpty())

@@ -2,6 +2,17 @@
 
 #include "Versao.h"
 
+namespace {
+// DD/MM/AAAA, as the station writes dates; an invalid date is none.
+std::optional<QDate> LeDataArgumento(const QString& texto)
+{
+    const QDate d = QDate::fromString(texto, QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+}  // namespace
+
 TArgumentos LeArgumentos(const QStringList& argumentos, bool deixaToolkit)
 {
     TArgumentos a;
@@ -16,7 +27,30 @@ TArgumentos LeArgumentos(const QStringList& argumentos, bool deixaToolkit)
             a.Servico = true;
         else if (arg == QStringLiteral("--reprocessa-quarentena"))
             a.ReprocessaQuarentena = true;
-        else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h"))
+        else if (arg == QStringLiteral("--confere-encerrantes"))
+            a.ConfereEncerrantes = true;
+        else if (arg == QStringLiteral("--desde") || arg == QStringLiteral("--ate")
+                 || arg.startsWith(QStringLiteral("--desde=")) || arg.startsWith(QStringLiteral("--ate="))) {
+            const qsizetype igual = arg.indexOf(QChar('='));
+            const QString nome = igual < 0 ? arg : arg.left(igual);
+            QString valor;
+            bool temValor = igual >= 0;
+            if (igual >= 0)
+                valor = arg.mid(igual + 1);
+            else if (i + 1 < argumentos.size()) {
+                valor = argumentos.at(++i);
+                temValor = true;
+            }
+            const std::optional<QDate> data = LeDataArgumento(valor);
+            if (!temValor || !data) {
+                if (a.Erro.isEmpty())
+                    a.Erro = temValor ? QStringLiteral("data inválida em %1: %2 (use DD/MM/AAAA)").arg(nome, valor)
+                                      : QStringLiteral("%1 precisa de uma data (DD/MM/AAAA)").arg(nome);
+            } else if (nome == QStringLiteral("--desde"))
+                a.Periodo.Desde = data;
+            else
+                a.Periodo.Ate = data;
+        } else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h"))
             a.Ajuda = true;
         else if (arg == QStringLiteral("--version"))
             a.Versao = true;
@@ -32,6 +66,19 @@ TArgumentos LeArgumentos(const QStringList& argumentos, bool deixaToolkit)
     }
     if (a.Erro.isEmpty() && a.Servico && a.ReprocessaQuarentena)
         a.Erro = QStringLiteral("--reprocessa-quarentena não pode ser usada com --servico");
+    if (a.Erro.isEmpty() && a.ConfereEncerrantes && (a.Servico || a.ReprocessaQuarentena))
+        a.Erro = QStringLiteral("--confere-encerrantes não pode ser usada com %1")
+                     .arg(a.Servico ? QStringLiteral("--servico") : QStringLiteral("--reprocessa-quarentena"));
+    if (a.Erro.isEmpty() && !a.ConfereEncerrantes && (a.Periodo.Desde || a.Periodo.Ate))
+        a.Erro = QStringLiteral("--desde e --ate só valem com --confere-encerrantes");
+    // The report reads the database only: a data or log folder is nobody's business there.
+    if (a.Erro.isEmpty() && a.ConfereEncerrantes && !a.Pastas.isEmpty())
+        a.Erro =
+            QStringLiteral("%1 não vale com --confere-encerrantes").arg(a.Pastas.first().section(QChar('='), 0, 0));
+    if (a.Erro.isEmpty() && a.Periodo.Desde && a.Periodo.Ate && *a.Periodo.Desde > *a.Periodo.Ate)
+        a.Erro = QStringLiteral("--desde %1 é depois de --ate %2")
+                     .arg(a.Periodo.Desde->toString(QStringLiteral("dd/MM/yyyy")),
+                          a.Periodo.Ate->toString(QStringLiteral("dd/MM/yyyy")));
     return a;
 }
 
@@ -39,6 +86,7 @@ QString TextoAjuda(const QString& programa)
 {
     return QStringLiteral(
                "Uso: %1 [--servico | --reprocessa-quarentena] [--pasta-dados PASTA] [--pasta-logs PASTA]\n"
+               "       %1 --confere-encerrantes [--desde DD/MM/AAAA] [--ate DD/MM/AAAA]\n"
                "\n"
                "Lê os abastecimentos do concentrador e grava no banco de dados do posto.\n"
                "\n"
@@ -47,6 +95,9 @@ QString TextoAjuda(const QString& programa)
                "                as mensagens vão para o log de erros\n"
                "  --reprocessa-quarentena  grava os abastecimentos da quarentena cuja causa foi corrigida\n"
                "                e termina (sem janela nem concentrador; o programa não pode estar rodando)\n"
+               "  --confere-encerrantes  confere, bico a bico, o encerrante de cada venda gravada com o da\n"
+               "                venda anterior e lista as quebras (só lê o banco; pode rodar com o programa\n"
+               "                rodando, com o banco num servidor); --desde e --ate limitam as datas\n"
                "  --pasta-dados PASTA  diário, quarentena e logs nesta pasta (ou ZENTROQ_PASTA_DADOS)\n"
                "  --pasta-logs PASTA   só os logs nesta pasta (ou ZENTROQ_PASTA_LOGS)\n"
                "  --help, -h    mostra este texto\n"
@@ -57,7 +108,9 @@ QString TextoAjuda(const QString& programa)
                "5 porta serial inválida ou que não abre, 6 outro programa já usa a porta ou a pasta de dados,\n"
                "7 biblioteca do concentrador ausente ou que não carrega, 8 senha de exemplo no caminho.ini.\n"
                "Com --reprocessa-quarentena: 0 nada ficou na quarentena, 1 algum abastecimento ficou (ou outra\n"
-               "falha), 2 e 3 como acima, 6 outro programa usa a pasta de dados.\n")
+               "falha), 2 e 3 como acima, 6 outro programa usa a pasta de dados.\n"
+               "Com --confere-encerrantes: 0 nenhuma quebra, 1 quebras encontradas, 2, 3 e 8 como acima,\n"
+               "9 o banco de dados não pôde ser lido.\n")
         .arg(programa);
 }
 

@@ -2,6 +2,8 @@
 // The program's command line. Both ways of running it read the same options;
 // the window's toolkit takes its own options (-platform, -style) out of the
 // list first, so whatever is left and unknown here is a mistake.
+#include "ConfereEncerrantes.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,10 @@ struct TArgumentos {
     // No window and no concentrator: the quarantined fuelings go back
     // through the intake, and the program ends.
     bool ReprocessaQuarentena = false;
+    // No window, no concentrator, no data folder: the back office's report
+    // of totalizer breaks over what is stored, in the period given.
+    bool ConfereEncerrantes = false;
+    TPeriodoEncerrantes Periodo;  // --desde, --ate
     bool Ajuda = false;
     bool Versao = false;
     QString Erro;  // what is wrong with the command line; empty when nothing is

@@ -51,6 +51,7 @@ void TesteAquisicao::CriaAquisicao()
     try {
         Aquisicao->CnBralvex->Abre();
         Aquisicao->AbreParametros();
+        Aquisicao->CarregaEncerrantes();
     } catch (const EErro& e) {
         FAIL() << e.what();
     }

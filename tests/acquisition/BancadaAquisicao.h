@@ -1,6 +1,7 @@
 #pragma once
 // The acquisition core wired to a fresh demo station database and a scripted
-// concentrator, as start-up would leave it, without the start-up itself.
+// concentrator, as start-up would leave it (the settings row and the last
+// totalizers read), without the start-up itself.
 #include "BancoTeste.h"
 #include "ConcentradorRoteiro.h"
 #include "Conexao.h"

@@ -18,6 +18,7 @@
 #include "Transacao.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -118,14 +119,18 @@ protected:
     QString ArquivoPendentes() const { return Pasta.filePath(QStringLiteral("PendentesZentroq")); }
 
     // A fueling on nozzle 001 (concentrator code 004) that the concentrator
-    // also keeps by its ID.
+    // also keeps by its ID. Its totalizer follows the one made before, as a
+    // pump's does, and stays with its ID when it is handed over again.
     TAbastecimento Abastecimento(qint32 id, const QString& hora)
     {
+        if (!Encerrantes.contains(id))
+            Encerrantes.insert(id, 1000.0 + 10.0 * (Encerrantes.size() + 1));
         const TAbastecimento r = TConcentradorRoteiro::Abastecimento(QStringLiteral("04"), QStringLiteral("08/12/2023"),
-                                                                     hora, 10.0, 5.0, 50.0, id);
+                                                                     hora, 10.0, 5.0, 50.0, id, Encerrantes.value(id));
         Conc->PorId[id] = r;
         return r;
     }
+    QHash<qint32, double> Encerrantes;
 
     std::unique_ptr<TServidorBanco> Servidor;
     int SemRespostaMs = 0;
@@ -361,6 +366,38 @@ TEST_F(Queda, ServidorQueVoltaAResponderDepoisDoLimiteTerminaAChamada)
 
 // The service's status line through the states a station goes through,
 // step by step on one program: what each step leaves it saying.
+// While the connection was away another station program stored a sale of
+// the nozzle (typed in by hand): after the reconnection the totalizers are
+// read again, so the next sale follows that one and is no break.
+TEST_F(Queda, ReconexaoLeDeNovoOsUltimosEncerrantes)
+{
+    Conc->Status = QStringLiteral("LLLLLLLL");
+    CriaJanela();
+    Conc->Fila << Abastecimento(1, QStringLiteral("10:00:00"));  // totalizer 1010
+    Aquisicao->LeConcentradorTimer();
+    ASSERT_EQ(Armazenados(), QList<qint32>{1});
+    Servidor->Para();
+    Aquisicao->LeConcentradorTimer();
+    Servidor->Inicia();
+    Verificacao = std::make_unique<TConexao>();
+    Configura(*Verificacao);
+    TConsulta outro;
+    outro.DefineConexao(Verificacao.get());
+    outro.DefineSql(
+        QStringLiteral("insert into MvAbast (Data, Hora, CodBico, Id, Sequencia, Litragem, EncerranteFinal) "
+                       "values ('2023-12-08', '10:01:00', '001', 2, 0, 10, 1020)"));
+    outro.Executa();
+    Verificacao.reset();
+
+    Abastecimento(2, QStringLiteral("10:01:00"));
+    Conc->Fila << Abastecimento(3, QStringLiteral("10:02:00"));  // totalizer 1030
+    for (int i = 0; i < 3; ++i) Aquisicao->LeConcentradorTimer();
+    EXPECT_EQ(Armazenados(), (QList<qint32>{1, 2, 3}));
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("Conexão com o banco de dados restabelecida")), 1);
+    EXPECT_EQ(Contem(Erros(), QStringLiteral("encerrante")), 0) << Erros().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Aquisicao->QuebrasEncerranteHoje(), 0);
+}
+
 TEST_F(Queda, SituacaoDizOUltimoGravadoEDesdeQuandoEPorqueFaltaOBanco)
 {
     Conc->Status = QStringLiteral("LLLLLLLL");
