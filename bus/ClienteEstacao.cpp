@@ -84,9 +84,32 @@ void TClienteEstacao::Anexa()
         return;
     Anexado_ = true;
     ++Geracao_;
+    ++Anexacoes_;
     // A service that came back may have the same thing to say again.
     AvisosPassados_.clear();
     emit ServicoAnexado();
+    PedeEstado();
+    // From where the window was: nothing shown twice, nothing skipped.
+    BuscaLinhas();
+}
+
+void TClienteEstacao::Recomeca()
+{
+    if (!Anexado_)
+        return;
+    // Replies to what was asked before are stale now.
+    ++Geracao_;
+    Buscando_ = false;
+    Pendente_ = false;
+    Dia_.clear();
+    DiaSeguinte_.clear();
+    Proxima_ = 1;
+    PedeEstado();
+    BuscaLinhas();
+}
+
+void TClienteEstacao::PedeEstado()
+{
     const int geracao = Geracao_;
     auto* chamada = new QDBusPendingCallWatcher(Conexao_.asyncCall(Mensagem(QStringLiteral("Estado"))), this);
     connect(chamada, &QDBusPendingCallWatcher::finished, this, [this, geracao](QDBusPendingCallWatcher* c) {
@@ -95,8 +118,6 @@ void TClienteEstacao::Anexa()
         if (geracao == Geracao_ && r.isValid())
             emit EstadoNovo(r.value());
     });
-    // From where the window was: nothing shown twice, nothing skipped.
-    BuscaLinhas();
 }
 
 void TClienteEstacao::Desanexa()
@@ -234,7 +255,7 @@ QVariantList TClienteEstacao::Chama(const QString& metodo, const QVariantList& a
     for (;;) {
         if (interrompido())
             throw EErro(TextoInterrompida);
-        if (!Anexado_ || (esperaDepoisDe >= 0 && Geracao_ <= esperaDepoisDe)) {
+        if (!Anexado_ || (esperaDepoisDe >= 0 && Anexacoes_ <= esperaDepoisDe)) {
             QEventLoop laco;
             QTimer limite;
             limite.setSingleShot(true);
@@ -245,14 +266,14 @@ QVariantList TClienteEstacao::Chama(const QString& metodo, const QVariantList& a
             laco.exec();
             if (interrompido())
                 throw EErro(TextoInterrompida);
-            if (!Anexado_ || (esperaDepoisDe >= 0 && Geracao_ <= esperaDepoisDe)) {
+            if (!Anexado_ || (esperaDepoisDe >= 0 && Anexacoes_ <= esperaDepoisDe)) {
                 // The loop also ends when the program leaves its own.
                 if (limite.isActive())
                     throw EErro(TextoInterrompida);
                 throw EErro(TextoServicoSumiu);
             }
         }
-        const int geracao = Geracao_;
+        const int geracao = Anexacoes_;
         QDBusPendingCall chamada = Conexao_.asyncCall(m, L.TempoLimiteMs);
         QDBusPendingCallWatcher vigia(chamada);
         QElapsedTimer relogio;
@@ -267,7 +288,7 @@ QVariantList TClienteEstacao::Chama(const QString& metodo, const QVariantList& a
         if (interrompido())
             throw EErro(TextoInterrompida);
         if (!chamada.isFinished()) {
-            if (geracao == Geracao_)
+            if (Anexado_ && geracao == Anexacoes_)
                 throw EErro(TextoInterrompida);  // the program left its event loop
             // The service went away with the call: asked again of the next one.
             esperaDepoisDe = geracao;

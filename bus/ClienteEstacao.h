@@ -49,6 +49,10 @@ public:
     // Ends an operation's wait (the program is ending).
     void Interrompe();
 
+    // Shows everything again: the state, and the day's lines from its first
+    // (a window that showed its own lines until now).
+    void Recomeca();
+
     // The day (ddMMyyyy) and the number of the next activity line expected.
     const QString& Dia() const { return Dia_; }
     uint Proxima() const { return Proxima_; }
@@ -78,6 +82,7 @@ private:
     void Anexa();
     void Desanexa();
     void BuscaLinhas();
+    void PedeEstado();
     void LinhasLidas(QDBusPendingCallWatcher* chamada);
     QDBusMessage Mensagem(const QString& metodo) const;
 
@@ -85,8 +90,11 @@ private:
     TLigacoesCliente L;
     QDBusServiceWatcher* Vigia_ = nullptr;
     bool Anexado_ = false;
-    // Counts attachments: a reply from an earlier one is stale.
+    // Bumped at every attachment, detachment and new start: a reply asked
+    // for before is stale.
     int Geracao_ = 0;
+    // Counts attachments: a call lost with one is sent again to a later one.
+    int Anexacoes_ = 0;
 
     QString Dia_;
     uint Proxima_ = 1;
