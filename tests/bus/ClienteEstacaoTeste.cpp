@@ -29,7 +29,8 @@ struct Cliente : ::testing::Test {
     void SetUp() override
     {
         RegistraTiposBarramento();
-        bus = std::make_unique<TBarramentoPrivado>(PoliticaDoUsuarioDoTeste() + PoliticaSystemd());
+        bus = std::make_unique<TBarramentoPrivado>(TBarramentoPrivado::PoliticaDoUsuarioDoTeste()
+                                                   + PoliticaSystemdFalso());
         cliente = std::make_unique<TClienteEstacao>(bus->Conecta(QStringLiteral("cliente")), Ligacoes());
         QObject::connect(cliente.get(), &TClienteEstacao::LinhaNova, [this](const QString& l) { linhas << l; });
         QObject::connect(cliente.get(), &TClienteEstacao::AvisoNovo, [this](const QString& a) { avisos << a; });
@@ -44,15 +45,6 @@ struct Cliente : ::testing::Test {
         TBarramentoPrivado::Desconecta(servico);
     }
     virtual TLigacoesCliente Ligacoes() { return {}; }
-    static QString PoliticaDoUsuarioDoTeste() { return TBarramentoPrivado::PoliticaDoUsuarioDoTeste(); }
-    static QString PoliticaSystemd()
-    {
-        const passwd* p = ::getpwuid(::geteuid());
-        return QStringLiteral(
-                   "<policy user=\"%1\"><allow own=\"org.freedesktop.systemd1\"/>"
-                   "<allow send_destination=\"org.freedesktop.systemd1\"/></policy>\n")
-            .arg(QString::fromLocal8Bit(p->pw_name));
-    }
     // The service (again), on a connection of its own: a restart is a new one.
     TEstacaoFalsa& Sobe()
     {
@@ -237,26 +229,6 @@ TEST_F(ClienteSemVolta, ServicoQueNaoVoltaOuPedidoDeFimEncerramAEsperaComErroCla
     }
 }
 
-// systemd's manager as the window asks it: one unit, its two states.
-class TSystemdFalso : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.systemd1.Manager")
-public slots:
-    QDBusObjectPath GetUnit(const QString&)
-    {
-        return QDBusObjectPath(QStringLiteral("/org/freedesktop/systemd1/unit/zentroq_2eservice"));
-    }
-};
-class TUnidadeFalsa : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.systemd1.Unit")
-    Q_PROPERTY(QString ActiveState MEMBER ActiveState)
-    Q_PROPERTY(QString SubState MEMBER SubState)
-public:
-    QString ActiveState;
-    QString SubState;
-};
-
 struct CasoUnidade {
     const char* nome;
     const char* ativo;
@@ -273,17 +245,11 @@ struct UnidadeSystemd : Cliente, ::testing::WithParamInterface<CasoUnidade> {};
 TEST_P(UnidadeSystemd, EsperaSoPeloServicoQueEstaParaComecar)
 {
     const CasoUnidade c = GetParam();
-    QDBusConnection systemd = bus->Conecta(QStringLiteral("systemd"));
-    TSystemdFalso gerente;
-    TUnidadeFalsa unidade;
-    unidade.ActiveState = QString::fromLatin1(c.ativo);
-    unidade.SubState = QString::fromLatin1(c.sub);
+    std::unique_ptr<TSystemdFalso> systemd;
     if (std::string(c.nome) != "sem_systemd") {
-        ASSERT_TRUE(systemd.registerObject(QStringLiteral("/org/freedesktop/systemd1"), &gerente,
-                                           QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(systemd.registerObject(QStringLiteral("/org/freedesktop/systemd1/unit/zentroq_2eservice"), &unidade,
-                                           QDBusConnection::ExportAllProperties));
-        ASSERT_TRUE(systemd.registerService(QStringLiteral("org.freedesktop.systemd1")));
+        systemd = std::make_unique<TSystemdFalso>(bus->Conecta(QStringLiteral("systemd")));
+        systemd->Unidade.ActiveState = QString::fromLatin1(c.ativo);
+        systemd->Unidade.SubState = QString::fromLatin1(c.sub);
     }
     // Answered by this process: asked from another thread's view, the loop must run.
     TEstadoUnidade e;
@@ -295,8 +261,9 @@ TEST_P(UnidadeSystemd, EsperaSoPeloServicoQueEstaParaComecar)
     ASSERT_TRUE(QTest::qWaitFor([&pronto] { return pronto; }, 10000));
     t.join();
     TBarramentoPrivado::Desconecta(QStringLiteral("pergunta"));
+    systemd.reset();
     TBarramentoPrivado::Desconecta(QStringLiteral("systemd"));
-    EXPECT_EQ(e.ActiveState, unidade.ActiveState);
+    EXPECT_EQ(e.ActiveState, QString::fromLatin1(c.ativo));
     EXPECT_EQ(e.Iniciando(), c.iniciando);
 }
 

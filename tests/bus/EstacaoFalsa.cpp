@@ -5,6 +5,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
+#include <pwd.h>
+#include <unistd.h>
+
 TEstacaoFalsa::TEstacaoFalsa(QDBusConnection conexao, QObject* pai) : QObject(pai), Conexao_(std::move(conexao))
 {
     RegistraTiposBarramento();
@@ -61,6 +64,7 @@ QVariantMap TEstacaoFalsa::Estado()
 
 QString TEstacaoFalsa::LinhasAtividade(const QString& dia, uint desde, uint& primeira, QStringList& linhas)
 {
+    ++PedidosDeLinhas;
     const QString lido = dia.isEmpty() ? Hoje : dia;
     const QStringList& todas = Linhas.value(lido);
     primeira = std::max(desde, 1u);
@@ -164,4 +168,28 @@ QString TEstacaoFalsa::CapturaAbastecimento(const QString& operacao, const QStri
         return {};
     Respostas_[operacao] = {RespostaCaptura};
     return RespostaCaptura;
+}
+
+const QString TSystemdFalso::CaminhoUnidade = QStringLiteral("/org/freedesktop/systemd1/unit/zentroq_2eservice");
+
+TSystemdFalso::TSystemdFalso(QDBusConnection conexao, QObject* pai) : QObject(pai)
+{
+    if (!conexao.registerObject(QStringLiteral("/org/freedesktop/systemd1"), this, QDBusConnection::ExportAllSlots)
+        || !conexao.registerObject(CaminhoUnidade, &Unidade, QDBusConnection::ExportAllProperties)
+        || !conexao.registerService(QStringLiteral("org.freedesktop.systemd1")))
+        throw EErro(QStringLiteral("systemd falso: ") + conexao.lastError().message());
+}
+
+QDBusObjectPath TSystemdFalso::GetUnit(const QString&)
+{
+    return QDBusObjectPath(CaminhoUnidade);
+}
+
+QString PoliticaSystemdFalso()
+{
+    const passwd* p = ::getpwuid(::geteuid());
+    return QStringLiteral(
+               "<policy user=\"%1\"><allow own=\"org.freedesktop.systemd1\"/>"
+               "<allow send_destination=\"org.freedesktop.systemd1\"/></policy>\n")
+        .arg(p ? QString::fromLocal8Bit(p->pw_name) : QString::number(::geteuid()));
 }

@@ -7,6 +7,7 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusObjectPath>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -53,6 +54,7 @@ public:
 
     QList<TChamada> Chamadas;        // each operation applied, once per ID
     QStringList OperacoesRecebidas;  // every operation ID that arrived, retries too
+    int PedidosDeLinhas = 0;         // LinhasAtividade calls
 
 public slots:
     // Lists of records in the parameters by their own type's name: Qt's D-Bus
@@ -77,3 +79,31 @@ private:
     QDBusConnection Conexao_;
     QHash<QString, QVariantList> Respostas_;  // by operation ID
 };
+
+// One systemd unit's two states, as its object shows them.
+class TUnidadeSystemdFalsa : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.systemd1.Unit")
+    Q_PROPERTY(QString ActiveState MEMBER ActiveState)
+    Q_PROPERTY(QString SubState MEMBER SubState)
+public:
+    QString ActiveState = QStringLiteral("inactive");
+    QString SubState = QStringLiteral("dead");
+};
+
+// systemd's manager as a window asks it, with one unit.
+class TSystemdFalso : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.systemd1.Manager")
+public:
+    static const QString CaminhoUnidade;
+    // Exports the manager and the unit on `conexao` and takes systemd's name.
+    explicit TSystemdFalso(QDBusConnection conexao, QObject* pai = nullptr);
+    TUnidadeSystemdFalsa Unidade;
+
+public slots:
+    QDBusObjectPath GetUnit(const QString& nome);
+};
+
+// What the private bus must allow the test's user for TSystemdFalso.
+QString PoliticaSystemdFalso();
