@@ -263,7 +263,7 @@ QVariantList TClienteEstacao::Chama(const QString& metodo, const QVariantList& a
             connect(this, &TClienteEstacao::ServicoAnexado, &laco, &QEventLoop::quit);
             connect(this, &TClienteEstacao::InterrompeEspera, &laco, &QEventLoop::quit);
             limite.start(L.EsperaVoltaMs);
-            laco.exec();
+            laco.exec(QEventLoop::ExcludeUserInputEvents);
             if (interrompido())
                 throw EErro(TextoInterrompida);
             if (!Anexado_ || (esperaDepoisDe >= 0 && Anexacoes_ <= esperaDepoisDe)) {
@@ -283,7 +283,10 @@ QVariantList TClienteEstacao::Chama(const QString& metodo, const QVariantList& a
             connect(&vigia, &QDBusPendingCallWatcher::finished, &laco, &QEventLoop::quit);
             connect(this, &TClienteEstacao::ServicoDesanexado, &laco, &QEventLoop::quit);
             connect(this, &TClienteEstacao::InterrompeEspera, &laco, &QEventLoop::quit);
-            laco.exec();
+            // The window paints and follows the service meanwhile, but takes
+            // no click or key: the operator waits as for an operation in
+            // this program, and no second form opens under the first.
+            laco.exec(QEventLoop::ExcludeUserInputEvents);
         }
         if (interrompido())
             throw EErro(TextoInterrompida);
