@@ -260,6 +260,9 @@ void TAquisicao::Encerra()
         }
     }
     Trava_.Libera();
+    // Whoever polls next (the service a window hands the station over to)
+    // reads the journal: this program writes no more to it.
+    TravaDados_.Libera();
 }
 
 bool TAquisicao::TentaAbrirBanco()

@@ -1,7 +1,9 @@
 // The station's resident program: one window, minimised to the tray, that
 // polls the concentrator once a second and stores every fueling.
 #include "Aplicacao.h"
+#include "AmbientePrograma.h"
 #include "Argumentos.h"
+#include "ClienteEstacao.h"
 #include "DialogosQt.h"
 #include "DialogosRegistro.h"
 #include "InicioPrograma.h"
@@ -13,8 +15,11 @@
 #include "Servico.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QEventLoop>
 #include <QProcessEnvironment>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -97,7 +102,24 @@ int main(int argc, char** argv)
     face.Dialogos = &dialogos;
     face.UsaBandeja = QSystemTrayIcon::isSystemTrayAvailable();
     face.SemOperador = false;
-    TMenuPrin janela(inicio.MontaAmbiente(face));
+
+    // The service on this PC's system bus: a window attaches to it instead
+    // of polling, and waits for one systemd is starting. Without a bus the
+    // window is the program alone, as it always was.
+    std::unique_ptr<TClienteEstacao> cliente;
+    TLigacaoServico servico;
+    bool esperaServico = false;
+    if (QDBusConnection sistema = QDBusConnection::systemBus(); sistema.isConnected()) {
+        TLigacoesCliente ligacoes;
+        ligacoes.FimPedido = [&parada] { return parada.Pedido(); };
+        cliente = std::make_unique<TClienteEstacao>(sistema, ligacoes);
+        servico.Cliente = cliente.get();
+        if (ServicoNoBarramento(sistema))
+            servico.SemNucleo = true;
+        else if (EstadoUnidadeSystemd(sistema, QStringLiteral("zentroq.service")).Iniciando())
+            servico.SemNucleo = esperaServico = true;
+    }
+    TMenuPrin janela(inicio.MontaAmbiente(face), nullptr, servico);
     dialogosQt.Pai = &janela;
 
     // The window is there before any request is read: the stop signals stay
@@ -115,6 +137,48 @@ int main(int argc, char** argv)
     parada.AoPedir = [] {
         for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i) QApplication::activeModalWidget()->close();
     };
+
+    if (esperaServico) {
+        // Never neither, never both: no polling while systemd brings the
+        // service up, and polling as today if it does not come.
+        janela.FormCreate();
+        janela.MostraEsperaServico();
+        if (!face.UsaBandeja)
+            janela.showMinimized();
+        QEventLoop espera;
+        QTimer limite, parada100;
+        limite.setSingleShot(true);
+        QObject::connect(&limite, &QTimer::timeout, &espera, &QEventLoop::quit);
+        QObject::connect(cliente.get(), &TClienteEstacao::ServicoAnexado, &espera, &QEventLoop::quit);
+        QObject::connect(&parada100, &QTimer::timeout, &espera, [&] {
+            if (parada.Pedido())
+                espera.quit();
+        });
+        limite.start(TMenuPrin::EsperaServicoIniciandoMs);
+        parada100.start(100);
+        if (!cliente->Anexado())
+            espera.exec();
+        if (parada.Pedido())
+            return FimDoPrograma(0);
+        if (!cliente->Anexado())
+            janela.CriaNucleo();
+    }
+    if (!janela.TemNucleo()) {
+        // Attached: the service polls and keeps the files; the window only
+        // shows it and sends the operator's operations.
+        const std::function<void()> propria = parada.AoPedir;
+        parada.AoPedir = [&janela, propria] {
+            propria();
+            janela.close();
+        };
+        parada.Iniciado();
+        parada.Instala(&janela);
+        if (!esperaServico)
+            janela.FormCreate();
+        if (!face.UsaBandeja)
+            janela.showMinimized();
+        return FimDoPrograma(QCoreApplication::exec());
+    }
 
     TPassosFace passos;
     passos.Inicia = [&janela] { janela.FormCreate(); };

@@ -10,9 +10,13 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 struct TContextoForm : TContextoOperacoes {
     TDialogos* Dialogos = nullptr;
+    // Where the operations run when not in this program (the service the
+    // window is attached to); empty: a TOperacoes on this context.
+    std::shared_ptr<const TOperacoesEstacao> Operacoes;
     // The application-level error box, for errors the forms do not handle
     // themselves; the dialog service's error box when empty.
     std::function<void(const QString&)> MostraErroAplicacao;
@@ -26,3 +30,11 @@ struct TContextoForm : TContextoOperacoes {
             Dialogos->Erro(mensagem);
     }
 };
+
+// The operations a form built on `contexto` calls.
+inline std::shared_ptr<const TOperacoesEstacao> OperacoesDoContexto(const TContextoForm& contexto)
+{
+    if (contexto.Operacoes)
+        return contexto.Operacoes;
+    return std::make_shared<const TOperacoes>(contexto);
+}

@@ -25,7 +25,7 @@ void AparenciaDeFormulario(QDialog& form)
 }
 
 TFrmBasico::TFrmBasico(const TContextoForm& contexto, QWidget* pai)
-    : QDialog(pai), Contexto(contexto), Operacoes(contexto)
+    : QDialog(pai), Contexto(contexto), OperacoesForm(OperacoesDoContexto(contexto)), Operacoes(*OperacoesForm)
 {
     setWindowTitle(QStringLiteral("Formulário Básico"));
     AparenciaDeFormulario(*this);
@@ -373,7 +373,7 @@ void TFrmBasico::Informa(const QString& texto)
 }
 
 TFrmSimples::TFrmSimples(const TContextoForm& contexto, QWidget* pai)
-    : QDialog(pai), Contexto(contexto), Operacoes(contexto)
+    : QDialog(pai), Contexto(contexto), OperacoesForm(OperacoesDoContexto(contexto)), Operacoes(*OperacoesForm)
 {
 }
 

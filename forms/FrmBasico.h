@@ -45,7 +45,9 @@ public:
     static quint16 CodigoVirtual(int teclaQt);
 
     const TContextoForm Contexto;
-    const TOperacoes Operacoes;
+    // The form's operations: in this program, or in the attached service.
+    const std::shared_ptr<const TOperacoesEstacao> OperacoesForm;
+    const TOperacoesEstacao& Operacoes;
 
     // The forms that exist one at a time behind a global reference (the
     // toolbar's price and totalizer forms): builds the form on first use and
@@ -130,7 +132,9 @@ public:
     explicit TFrmSimples(const TContextoForm& contexto, QWidget* pai = nullptr);
 
     const TContextoForm Contexto;
-    const TOperacoes Operacoes;
+    // The form's operations: in this program, or in the attached service.
+    const std::shared_ptr<const TOperacoesEstacao> OperacoesForm;
+    const TOperacoesEstacao& Operacoes;
 
 protected:
     void keyPressEvent(QKeyEvent* evento) override;

@@ -110,7 +110,28 @@ struct TResultadoEncerrantes {
     QStringList Mensagens;
 };
 
-class TOperacoes {
+// What an operator's form asks of the station, wherever the station runs:
+// in this program (TOperacoes) or in the service the window is attached to.
+// The calls and their texts are TOperacoes's, below.
+class TOperacoesEstacao {
+public:
+    virtual ~TOperacoesEstacao() = default;
+    virtual QList<TBico> BicosDoConcentrador() const = 0;
+    virtual QList<TBico> BicosComEncerrantes() const = 0;
+    virtual TResultadoPrecos AlteraPrecos(
+        const QList<TPrecoNovo>& precos, bool desfaz = false,
+        const std::function<void(const TResultadoPrecos&)>& antesDoFim = {}) const = 0;
+    virtual QList<TBloqueio> LeBloqueios(const QList<TBico>& bicos) const = 0;
+    virtual void AplicaBloqueios(const QList<TBico>& bicos, const QList<TBloqueio>& estados) const = 0;
+    virtual TLeituraBico LeEncerrante(const QString& codConcentrador) const = 0;
+    virtual TResultadoEncerrantes GravaEncerrantes(const QList<TEncerranteNovo>& linhas,
+                                                   const std::function<void(const QString&)>& progresso = {}) const = 0;
+    virtual QString PerguntaDataHora() const = 0;
+    virtual QString AcertaDataHora() const = 0;
+    virtual QString CapturaAbastecimento(const QString& textoId) const = 0;
+};
+
+class TOperacoes : public TOperacoesEstacao {
 public:
     explicit TOperacoes(TContextoOperacoes contexto);
 
@@ -118,10 +139,10 @@ public:
 
     // The nozzles attached to the concentrator (a concentrator code that is
     // not empty), by CodBico, with their prices: the price and block lists.
-    QList<TBico> BicosDoConcentrador() const;
+    QList<TBico> BicosDoConcentrador() const override;
     // Every nozzle, by CodBico, with its concentrator code and initial
     // totalizer: the totalizer list.
-    QList<TBico> BicosComEncerrantes() const;
+    QList<TBico> BicosComEncerrantes() const override;
 
     // Writes each price to the nozzles table and sends it to the
     // concentrator, row by row, in one transaction with polling held off.
@@ -131,37 +152,37 @@ public:
     // sent. `antesDoFim` runs once every row was sent and before the commit
     // or rollback (not after a database error), polling still held off.
     TResultadoPrecos AlteraPrecos(const QList<TPrecoNovo>& precos, bool desfaz = false,
-                                  const std::function<void(const TResultadoPrecos&)>& antesDoFim = {}) const;
+                                  const std::function<void(const TResultadoPrecos&)>& antesDoFim = {}) const override;
 
     // The state each nozzle starts from on the block screen, from the
     // concentrator's status text. Raises when the driver fails or a nozzle's
     // code is not a decimal number while a block is being matched.
-    QList<TBloqueio> LeBloqueios(const QList<TBico>& bicos) const;
+    QList<TBloqueio> LeBloqueios(const QList<TBico>& bicos) const override;
     // Sends a block or a release to each nozzle as its state says, in order;
     // the first driver error stops there and raises.
-    void AplicaBloqueios(const QList<TBico>& bicos, const QList<TBloqueio>& estados) const;
+    void AplicaBloqueios(const QList<TBico>& bicos, const QList<TBloqueio>& estados) const override;
 
     // Reads one nozzle's totalizer from the concentrator (its code as the
     // table stores it).
-    TLeituraBico LeEncerrante(const QString& codConcentrador) const;
+    TLeituraBico LeEncerrante(const QString& codConcentrador) const override;
     // Records every row's readings against the earliest open shift, once
     // some open shift covers the present moment; one transaction with
     // polling held off. `progresso` runs after each row with its status text.
     // A database error while looking for the shift raises.
     TResultadoEncerrantes GravaEncerrantes(const QList<TEncerranteNovo>& linhas,
-                                           const std::function<void(const QString&)>& progresso = {}) const;
+                                           const std::function<void(const QString&)>& progresso = {}) const override;
 
     // The question asked before the concentrator's clock is set: the date
     // and the time are read at this call.
-    QString PerguntaDataHora() const;
+    QString PerguntaDataHora() const override;
     // Sets the concentrator's clock from this computer's; returns the
     // success text. Raises when the driver does.
-    QString AcertaDataHora() const;
+    QString AcertaDataHora() const override;
 
     // Reads fueling `textoId` from the concentrator and hands it to the
     // intake; the text to show. Raises when the text is not a whole number.
     // Run it under a TPollingSuspenso held for the whole capture.
-    QString CapturaAbastecimento(const QString& textoId) const;
+    QString CapturaAbastecimento(const QString& textoId) const override;
 
 private:
     TConcentrador& Driver() const;

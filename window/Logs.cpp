@@ -12,10 +12,25 @@ const QString TLogs::TextoTotal = QStringLiteral("Total de Abastecimentos: ");
 
 TLogs::TLogs(const TArquivosLog& arquivos, QPlainTextEdit* cabecalho, TPainelLog* visualiza, QLabel* painelTotal,
              QObject* pai)
-    : QObject(pai), Arquivos(arquivos), CabecalhoLog(cabecalho), VisualizaLog(visualiza), PainelTotal(painelTotal)
+    : QObject(pai), Arquivos(&arquivos), CabecalhoLog(cabecalho), VisualizaLog(visualiza), PainelTotal(painelTotal)
 {
     if (VisualizaLog)
         connect(VisualizaLog, &TPainelLog::Alterado, this, &TLogs::VisualizaLogChange);
+}
+
+TLogs::TLogs(QPlainTextEdit* cabecalho, TPainelLog* visualiza, QLabel* painelTotal, QObject* pai)
+    : QObject(pai), Arquivos(nullptr), CabecalhoLog(cabecalho), VisualizaLog(visualiza), PainelTotal(painelTotal)
+{
+    if (VisualizaLog)
+        connect(VisualizaLog, &TPainelLog::Alterado, this, &TLogs::VisualizaLogChange);
+}
+
+void TLogs::MontaCabecalhoVazio(const QString& data)
+{
+    EscreveCabecalho(data);
+    if (VisualizaLog)
+        VisualizaLog->Limpa();
+    VisualizaLogChange();
 }
 
 void TLogs::MostraLinha(const QString& linha)
@@ -24,12 +39,12 @@ void TLogs::MostraLinha(const QString& linha)
         VisualizaLog->AcrescentaLinha(linha);
 }
 
-void TLogs::MontaCabecalho()
+void TLogs::EscreveCabecalho(const QString& data)
 {
     if (CabecalhoLog) {
         CabecalhoLog->clear();
         CabecalhoLog->appendPlainText(QStringLiteral("             ARQUIVO DE LOG DO CONCENTRADOR TORVADANIX  -  ")
-                                      + Arquivos.DataDeHoje());
+                                      + data);
         CabecalhoLog->appendPlainText(QString(83, QChar('=')));
         CabecalhoLog->appendPlainText(
             QStringLiteral(" DATA         HORA       BICO     LITRAGEM  VALOR UNIT      TOTAL   SEQ   ID  CANAL"));
@@ -38,7 +53,12 @@ void TLogs::MontaCabecalho()
         // Appending leaves the view at the last line; the header is read from its first.
         CabecalhoLog->moveCursor(QTextCursor::Start);
     }
-    QFile hoje(Arquivos.ArquivoLogDoDia());
+}
+
+void TLogs::MontaCabecalho()
+{
+    EscreveCabecalho(Arquivos->DataDeHoje());
+    QFile hoje(Arquivos->ArquivoLogDoDia());
     if (VisualizaLog && hoje.exists()) {
         if (!hoje.open(QIODevice::ReadOnly))
             throw EErro(QStringLiteral("Erro de entrada/saída ao ler o arquivo %1: %2")

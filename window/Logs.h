@@ -16,8 +16,13 @@ public:
     // Any of the widgets may be null.
     TLogs(const TArquivosLog& arquivos, QPlainTextEdit* cabecalho, TPainelLog* visualiza, QLabel* painelTotal,
           QObject* pai = nullptr);
+    // A window attached to the service: the lines come from it, no file is read.
+    TLogs(QPlainTextEdit* cabecalho, TPainelLog* visualiza, QLabel* painelTotal, QObject* pai = nullptr);
 
+    // The header of today and today's file in the pane.
     void MontaCabecalho();
+    // The header of day `data` (as the station writes dates) over an empty pane.
+    void MontaCabecalhoVazio(const QString& data);
     int LinhasNoPainel() const;
     // An activity line that is in today's file now.
     void MostraLinha(const QString& linha);
@@ -28,7 +33,9 @@ public slots:
     void VisualizaLogChange();
 
 private:
-    const TArquivosLog& Arquivos;
+    void EscreveCabecalho(const QString& data);
+
+    const TArquivosLog* Arquivos;
     QPlainTextEdit* CabecalhoLog;
     TPainelLog* VisualizaLog;
     QLabel* PainelTotal;

@@ -4,6 +4,7 @@
 #include "Aplicacao.h"
 #include "BloqueiaBico.h"
 #include "CapturaAbastecimento.h"
+#include "ClienteEstacao.h"
 #include "Concentrador.h"
 #include "Conexao.h"
 #include "Contexto.h"
@@ -11,6 +12,7 @@
 #include "Erro.h"
 #include "Logs.h"
 #include "Medidas.h"
+#include "OperacoesRemotas.h"
 #include "PainelLog.h"
 #include "TirarEncerrantes.h"
 #include "Versao.h"
@@ -21,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSessionManager>
@@ -33,9 +36,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 const QString TMenuPrin::TituloInicial = QStringLiteral("Comunicação com o Concentrador Torvadanix ") + VersaoZentroq();
 const QString TMenuPrin::TituloPrincipal = QStringLiteral("Bralvex for Windows - Comunicador Torvadanix ");
+const QString TMenuPrin::TextoServicoParado = QStringLiteral("Serviço Zentroq parado");
+const QString TMenuPrin::TextoSaudeServicoParado =
+    QStringLiteral("O serviço Zentroq parou: esta janela aguarda que ele volte e não consulta o concentrador");
+const QString TMenuPrin::TextoEsperaServico = QStringLiteral("Aguardando o serviço Zentroq iniciar");
 
 namespace {
 const QColor CorJanela(116, 107, 90);
@@ -104,7 +112,8 @@ QFont FonteLog(bool negrito)
 }
 }  // namespace
 
-TMenuPrin::TMenuPrin(TAmbiente ambiente, QWidget* pai) : QMainWindow(pai), Ambiente(std::move(ambiente))
+TMenuPrin::TMenuPrin(TAmbiente ambiente, QWidget* pai, TLigacaoServico servico)
+    : QMainWindow(pai), Ambiente(std::move(ambiente)), Servico_(servico), Anexada_(servico.SemNucleo && servico.Cliente)
 {
     if (!Ambiente.MostraErroAplicacao) {
         Ambiente.MostraErroAplicacao = [](const QString& mensagem) {
@@ -113,8 +122,13 @@ TMenuPrin::TMenuPrin(TAmbiente ambiente, QWidget* pai) : QMainWindow(pai), Ambie
         };
     }
     Ambiente.Face = this;
-    Aquisicao_ = new TAquisicao(Ambiente, this);
+    // Without a core nothing of the station is opened: the core takes the
+    // data folder's lock as it is made.
+    if (!Anexada_)
+        Aquisicao_ = new TAquisicao(Ambiente, this);
     MontaJanela();
+    if (Servico_.Cliente)
+        LigaServico();
 }
 
 TMenuPrin::~TMenuPrin() = default;
@@ -210,7 +224,7 @@ void TMenuPrin::MontaJanela()
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setFixedHeight(19);
     statusBar()->setSizeGripEnabled(false);
-    StatusPainel0 = new QLabel(Aquisicao_->TextoStatus(), statusBar());
+    StatusPainel0 = new QLabel(statusBar());
     StatusPainel0->setObjectName(QStringLiteral("StatusPainel0"));
     // Both panels change text every tick and with every fueling. A label of
     // fixed size repaints only itself; one that may grow asks the whole
@@ -248,13 +262,12 @@ void TMenuPrin::MontaJanela()
             StatusPainel2->fontMetrics().elidedText(texto, Qt::ElideRight, StatusPainel2->width() - e(4)));
         StatusPainel2->setToolTip(texto);
     };
-    SaudeMostrada_ = Aquisicao_->TextoSaude();
-    MostraSaude_(SaudeMostrada_);
-
-    Logs_ = std::make_unique<TLogs>(Aquisicao_->Logs(), CabecalhoLog, VisualizaLog, StatusPainel1);
-    // Posted, as a failed start-up's close request must run once the start-up
-    // has returned.
-    connect(Aquisicao_, &TAquisicao::FechamentoSolicitado, this, &QWidget::close, Qt::QueuedConnection);
+    if (Aquisicao_) {
+        LigaNucleo();
+    } else {
+        MostraSaude_(SaudeMostrada_);
+        Logs_ = std::make_unique<TLogs>(CabecalhoLog, VisualizaLog, StatusPainel1);
+    }
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -281,8 +294,159 @@ void TMenuPrin::MontaJanela()
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { close(); });
 }
 
+void TMenuPrin::LigaNucleo()
+{
+    StatusPainel0->setText(Aquisicao_->TextoStatus());
+    SaudeMostrada_ = Aquisicao_->TextoSaude();
+    MostraSaude_(SaudeMostrada_);
+    Logs_ = std::make_unique<TLogs>(Aquisicao_->Logs(), CabecalhoLog, VisualizaLog, StatusPainel1);
+    // Posted, as a failed start-up's close request must run once the start-up
+    // has returned.
+    connect(Aquisicao_, &TAquisicao::FechamentoSolicitado, this, &QWidget::close, Qt::QueuedConnection);
+    // Connected after the core's own: runs once its tick has returned.
+    connect(Aquisicao_->LeConcentrador, &QTimer::timeout, this, &TMenuPrin::DepoisDoTick);
+}
+
+void TMenuPrin::CriaNucleo()
+{
+    if (Aquisicao_)
+        return;
+    Anexada_ = false;
+    Aquisicao_ = new TAquisicao(Ambiente, this);
+    LigaNucleo();
+    ToolBar1->setEnabled(true);
+}
+
+void TMenuPrin::LigaServico()
+{
+    TClienteEstacao* c = Servico_.Cliente;
+    connect(c, &TClienteEstacao::ServicoAnexado, this, [this] {
+        if (Anexada_) {
+            ToolBar1->setEnabled(true);
+            StatusPainel0->setText(QString());
+            SaudeMostrada_.clear();
+            MostraSaude_(SaudeMostrada_);
+        } else if (Aquisicao_ && !Aquisicao_->FimSolicitado()) {
+            // Never both: the service polls from now on.
+            EntregaPendente_ = true;
+        }
+    });
+    connect(c, &TClienteEstacao::ServicoDesanexado, this, [this] {
+        EntregaPendente_ = false;
+        if (Anexada_)
+            MostraServicoParado();
+    });
+    connect(c, &TClienteEstacao::LinhaNova, this, [this](const QString& linha) {
+        if (Anexada_)
+            Logs_->MostraLinha(linha);
+    });
+    connect(c, &TClienteEstacao::EstadoNovo, this, [this](const QVariantMap& estado) {
+        if (Anexada_)
+            MostraEstadoServico(estado);
+    });
+    connect(c, &TClienteEstacao::AvisoNovo, this, [this](const QString& texto) {
+        if (Anexada_)
+            MostraAviso(texto);
+    });
+}
+
+void TMenuPrin::IniciaAnexada()
+{
+    Versao_ = VersaoZentroq();
+    const QDate hoje = Ambiente.Relogio ? Ambiente.Relogio->Agora().date() : QDate::currentDate();
+    Logs_->MontaCabecalhoVazio(Ambiente.Formatos.FormataData(hoje));
+    if (Ambiente.UsaBandeja)
+        CoolTrayIcon1->show();
+    MostraServicoParado();
+    Servico_.Cliente->Acompanha();
+}
+
+void TMenuPrin::DepoisDoTick()
+{
+    // A modal box or form may hold a tick or an operation under it: the
+    // hand-over waits for the tick that comes once it has closed.
+    if (!EntregaPendente_ || Anexada_ || !Aquisicao_ || QApplication::activeModalWidget())
+        return;
+    EntregaAoServico();
+}
+
+void TMenuPrin::EntregaAoServico()
+{
+    EntregaPendente_ = false;
+    // The port, its lock and the data folder's lock go first: the service
+    // waits for them. Fuelings handed over and not yet stored stay in the
+    // journal, which the service reads as it starts.
+    Aquisicao_->Encerra();
+    for (TConexao* c : {Aquisicao_->CnBralvex, ConexaoOperacoes_}) {
+        // An embedded database is opened by one process at a time.
+        try {
+            if (c)
+                c->Fecha();
+        } catch (const std::exception&) {
+        }
+    }
+    Anexada_ = true;
+    Logs_ = std::make_unique<TLogs>(CabecalhoLog, VisualizaLog, StatusPainel1);
+    const QDate hoje = Ambiente.Relogio ? Ambiente.Relogio->Agora().date() : QDate::currentDate();
+    Logs_->MontaCabecalhoVazio(Ambiente.Formatos.FormataData(hoje));
+    StatusPainel0->setText(QString());
+    Servico_.Cliente->Recomeca();
+}
+
+void TMenuPrin::MostraEstadoServico(const QVariantMap& estado)
+{
+    StatusPainel0->setText(estado.value(QStringLiteral("Status")).toString());
+    const QString saude = estado.value(QStringLiteral("Saude")).toString();
+    if (saude != SaudeMostrada_) {
+        SaudeMostrada_ = saude;
+        MostraSaude_(SaudeMostrada_);
+    }
+}
+
+void TMenuPrin::MostraServicoParado()
+{
+    StatusPainel0->setText(TextoServicoParado);
+    SaudeMostrada_ = TextoSaudeServicoParado;
+    MostraSaude_(SaudeMostrada_);
+    ToolBar1->setEnabled(false);
+}
+
+void TMenuPrin::MostraEsperaServico()
+{
+    StatusPainel0->setText(TextoEsperaServico);
+    SaudeMostrada_ = TextoEsperaServico;
+    MostraSaude_(SaudeMostrada_);
+    ToolBar1->setEnabled(false);
+}
+
+void TMenuPrin::MostraAviso(const QString& texto)
+{
+    // Nobody must answer it: the service took its answer already.
+    for (QMessageBox* aberta : findChildren<QMessageBox*>(QStringLiteral("AvisoServico")))
+        if (aberta->text() == texto && aberta->isVisible())
+            return;
+    auto* caixa = new QMessageBox(QMessageBox::Information, QStringLiteral("Zentroq"), texto, QMessageBox::Ok, this);
+    caixa->setObjectName(QStringLiteral("AvisoServico"));
+    caixa->setWindowModality(Qt::NonModal);
+    caixa->setAttribute(Qt::WA_DeleteOnClose);
+    caixa->show();
+}
+
+void TMenuPrin::RegistraErro(const QString& mensagem)
+{
+    if (Aquisicao_ && !Anexada_) {
+        Aquisicao_->RegistraErro(mensagem);
+        return;
+    }
+    std::fprintf(stderr, "zentroq: %s\n", mensagem.toUtf8().constData());
+}
+
 void TMenuPrin::FormCreate()
 {
+    if (!Aquisicao_) {
+        Protege([this] { IniciaAnexada(); }, Ambiente.MostraErroAplicacao);
+        return;
+    }
     try {
         Versao_ = VersaoZentroq();
         VisualizaLog->Limpa();
@@ -294,18 +458,21 @@ void TMenuPrin::FormCreate()
         return;
     }
     Aquisicao_->Inicia();
+    // Watched from now on: a service that takes the name gets the station.
+    if (Servico_.Cliente && !Aquisicao_->FimSolicitado())
+        Servico_.Cliente->Acompanha();
 }
 
 void TMenuPrin::LinhaAtividade(const QString& linha)
 {
-    if (Logs_)
+    if (Logs_ && !Anexada_)
         Logs_->MostraLinha(linha);
 }
 
 void TMenuPrin::Estado(const TEstado& estado)
 {
-    if (!StatusPainel0)
-        return;  // the core reports before the window is built
+    if (!StatusPainel0 || Anexada_)
+        return;  // the core reports before the window is built, or after it stopped
     StatusPainel0->setText(estado.Status);
     if (estado.Saude != SaudeMostrada_) {
         SaudeMostrada_ = estado.Saude;
@@ -344,6 +511,16 @@ void TMenuPrin::MontaCabecalho()
 
 TContextoForm TMenuPrin::ContextoForm()
 {
+    if (Anexada_ || !Aquisicao_) {
+        TContextoForm c;
+        if (Servico_.Cliente)
+            c.Operacoes = std::make_shared<const TOperacoesRemotas>(*Servico_.Cliente);
+        c.Dialogos = Ambiente.Dialogos;
+        c.Formatos = Ambiente.Formatos;
+        c.Relogio = Ambiente.Relogio;
+        c.MostraErroAplicacao = Ambiente.MostraErroAplicacao;
+        return c;
+    }
     if (!ConexaoOperacoes_) {
         const auto fimPedido = Ambiente.FimPedido;
         ConexaoOperacoes_ =
@@ -382,9 +559,9 @@ void TMenuPrin::SpeedButton2Click()
         [this] {
             // The question shows the moment the button was pressed, not the
             // one at which the operator answers.
-            if (!Ambiente.Dialogos->Pergunta(TOperacoes(ContextoForm()).PerguntaDataHora()))
+            if (!Ambiente.Dialogos->Pergunta(OperacoesDoContexto(ContextoForm())->PerguntaDataHora()))
                 return;
-            Ambiente.Dialogos->Informa(TOperacoes(ContextoForm()).AcertaDataHora());
+            Ambiente.Dialogos->Informa(OperacoesDoContexto(ContextoForm())->AcertaDataHora());
             Sair1Click();
         },
         Ambiente.MostraErroAplicacao);
@@ -437,7 +614,10 @@ void TMenuPrin::closeEvent(QCloseEvent* e)
         return;
     }
     e->accept();
-    Aquisicao_->Encerra();
+    if (Aquisicao_)
+        Aquisicao_->Encerra();
+    if (Servico_.Cliente)
+        Servico_.Cliente->Interrompe();
     CoolTrayIcon1->hide();
     QCoreApplication::quit();
 }

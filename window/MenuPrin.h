@@ -20,6 +20,16 @@ class QAction;
 struct TContextoForm;
 class TConexao;
 class TLogs;
+class TClienteEstacao;
+
+// How the window meets the station's service on the system bus.
+struct TLigacaoServico {
+    // The client on the system bus; null: no bus here, today's program alone.
+    TClienteEstacao* Cliente = nullptr;
+    // The window has no core of its own: the service owns the name, or is
+    // about to (the window waits for it). It opens no file of the station.
+    bool SemNucleo = false;
+};
 
 // The window is the core's face where an operator sits: it shows the
 // activity lines, the state and the messages, and asks the operator the
@@ -27,14 +37,37 @@ class TLogs;
 class TMenuPrin : public QMainWindow, public TFace {
     Q_OBJECT
 public:
-    explicit TMenuPrin(TAmbiente ambiente, QWidget* pai = nullptr);
+    // With a client in `servico`, a polling window hands the station over to
+    // the service as soon as it takes its name, and then shows the service.
+    explicit TMenuPrin(TAmbiente ambiente, QWidget* pai = nullptr, TLigacaoServico servico = {});
     ~TMenuPrin() override;
 
     // The start-up; afterwards FimSolicitado() tells whether it ended the program.
+    // Without a core: attaches to the service instead.
     void FormCreate();
-    bool FimSolicitado() const { return Aquisicao_->FimSolicitado(); }
+    bool FimSolicitado() const { return Aquisicao_ && Aquisicao_->FimSolicitado(); }
 
+    // Only while the window has a core (see TemNucleo).
     TAquisicao& Aquisicao() { return *Aquisicao_; }
+    bool TemNucleo() const { return Aquisicao_ != nullptr; }
+    // A window made without a core that stopped waiting for the service:
+    // makes the core, which then starts as the program does alone.
+    void CriaNucleo();
+    // Showing the service's station, not polling.
+    bool Anexada() const { return Anexada_; }
+    // Says in the status bar that the window waits for a service that is starting.
+    void MostraEsperaServico();
+
+    // How long a window that finds systemd starting the service (or in its
+    // restart delay) waits for the name before it polls on its own: the
+    // service takes the name first thing, so this covers the unit's restart
+    // delay (5 s) several times over, while a station whose service keeps
+    // failing is not left without anyone polling for long.
+    static constexpr int EsperaServicoIniciandoMs = 30000;
+
+    static const QString TextoServicoParado;
+    static const QString TextoSaudeServicoParado;
+    static const QString TextoEsperaServico;
 
     void MostraJanela();
     void MontaCabecalho();
@@ -44,14 +77,19 @@ public:
     // The core's entry points, passed through: main.cpp logs a stop request
     // with RegistraErro, and whoever drives the whole window (its tests and
     // measurements) runs a tick or a fueling through it.
-    void LeConcentradorTimer() { Aquisicao_->LeConcentradorTimer(); }
+    void LeConcentradorTimer()
+    {
+        Aquisicao_->LeConcentradorTimer();
+        DepoisDoTick();
+    }
     void ProcessaAbastecimento(const TAbastecimento& registro) { Aquisicao_->ProcessaAbastecimento(registro); }
     void RegistraLog(const QString& data, const QString& hora, const QString& codBico, double litros, double valor,
                      double precoUnit, const QString& sequencia, const QString& id, const QString& codigoConcentrador)
     {
         Aquisicao_->RegistraLog(data, hora, codBico, litros, valor, precoUnit, sequencia, id, codigoConcentrador);
     }
-    void RegistraErro(const QString& mensagem) { Aquisicao_->RegistraErro(mensagem); }
+    // Attached, the window writes no log of the station: standard error.
+    void RegistraErro(const QString& mensagem);
 
     // What the core reports.
     void LinhaAtividade(const QString& linha) override;
@@ -86,6 +124,19 @@ protected:
 
 private:
     void MontaJanela();
+    void LigaNucleo();
+    void LigaServico();
+    // The service has the name: after the tick, the core stops and the window attaches.
+    void DepoisDoTick();
+    void EntregaAoServico();
+    void IniciaAnexada();
+    void MostraEstadoServico(const QVariantMap& estado);
+    void MostraServicoParado();
+    void MostraAviso(const QString& texto);
+
+    TLigacaoServico Servico_;
+    bool Anexada_ = false;
+    bool EntregaPendente_ = false;
 
     TAmbiente Ambiente;
     TAquisicao* Aquisicao_ = nullptr;       // a child of the window

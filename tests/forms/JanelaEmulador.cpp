@@ -29,7 +29,8 @@ void JanelaComEmulador::SetUp()
         ErrosAplicacao << m;
         PollingNoErro << (Janela && Janela->Aquisicao().LeConcentrador->isActive());
     };
-    Janela = std::make_unique<TMenuPrin>(a);
+    AjustaAmbiente(a);
+    Janela = std::make_unique<TMenuPrin>(a, nullptr, Servico());
     Janela->FormCreate();
     ASSERT_FALSE(Janela->FimSolicitado()) << Dialogos.Textos().join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(Janela->Aquisicao().LeConcentrador->isActive());

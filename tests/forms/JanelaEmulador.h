@@ -23,6 +23,10 @@ protected:
     virtual QString CenarioExtra() const { return QString(); }
     // The driver the window starts with: by default the real library.
     virtual std::unique_ptr<TConcentrador> CriaDriver();
+    // The window's link to a service on the system bus: by default none.
+    virtual TLigacaoServico Servico() { return {}; }
+    // The environment as the test wants it, just before the window is made.
+    virtual void AjustaAmbiente(TAmbiente&) {}
 
     // A toolbar button, found by its name as the operator's tools would.
     QToolButton* Botao(const char* nome) const;
