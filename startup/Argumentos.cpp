@@ -20,6 +20,8 @@ TArgumentos LeArgumentos(const QStringList& argumentos, bool deixaToolkit)
             a.Ajuda = true;
         else if (arg == QStringLiteral("--version"))
             a.Versao = true;
+        else if (arg == QStringLiteral("--estado"))
+            a.Estado = true;
         else if (arg == QStringLiteral("--pasta-dados") || arg == QStringLiteral("--pasta-logs")) {
             a.Pastas << arg;
             if (i + 1 < argumentos.size())
@@ -32,6 +34,8 @@ TArgumentos LeArgumentos(const QStringList& argumentos, bool deixaToolkit)
     }
     if (a.Erro.isEmpty() && a.Servico && a.ReprocessaQuarentena)
         a.Erro = QStringLiteral("--reprocessa-quarentena não pode ser usada com --servico");
+    if (a.Erro.isEmpty() && a.Estado && (a.Servico || a.ReprocessaQuarentena))
+        a.Erro = QStringLiteral("--estado não pode ser usada com --servico nem com --reprocessa-quarentena");
     return a;
 }
 
@@ -39,6 +43,7 @@ QString TextoAjuda(const QString& programa)
 {
     return QStringLiteral(
                "Uso: %1 [--servico | --reprocessa-quarentena] [--pasta-dados PASTA] [--pasta-logs PASTA]\n"
+               "       %1 --estado\n"
                "\n"
                "Lê os abastecimentos do concentrador e grava no banco de dados do posto.\n"
                "\n"
@@ -49,6 +54,7 @@ QString TextoAjuda(const QString& programa)
                "                e termina (sem janela nem concentrador; o programa não pode estar rodando)\n"
                "  --pasta-dados PASTA  diário, quarentena e logs nesta pasta (ou ZENTROQ_PASTA_DADOS)\n"
                "  --pasta-logs PASTA   só os logs nesta pasta (ou ZENTROQ_PASTA_LOGS)\n"
+               "  --estado      mostra o estado do serviço em execução (pelo barramento do sistema)\n"
                "  --help, -h    mostra este texto\n"
                "  --version     mostra a versão\n"
                "\n"
@@ -57,7 +63,9 @@ QString TextoAjuda(const QString& programa)
                "5 porta serial inválida ou que não abre, 6 outro programa já usa a porta ou a pasta de dados,\n"
                "7 biblioteca do concentrador ausente ou que não carrega, 8 senha de exemplo no caminho.ini.\n"
                "Com --reprocessa-quarentena: 0 nada ficou na quarentena, 1 algum abastecimento ficou (ou outra\n"
-               "falha), 2 e 3 como acima, 6 outro programa usa a pasta de dados.\n")
+               "falha), 2 e 3 como acima, 6 outro programa usa a pasta de dados.\n"
+               "Com --estado: 0 coletando, 1 abastecimentos retidos, 2 não está coletando,\n"
+               "3 serviço ou barramento do sistema ausente.\n")
         .arg(programa);
 }
 
