@@ -428,7 +428,7 @@ TListaMapas TEstacaoNoBarramento::BicosComEncerrantes(const QString& operacao)
     return {};
 }
 
-QVariantMap TEstacaoNoBarramento::AlteraPrecos(const QString& operacao, const TListaMapas& precos, bool desfaz)
+QVariantMap TEstacaoNoBarramento::AlteraPrecos(const QString& operacao, const QList<QVariantMap>& precos, bool desfaz)
 {
     Enfileira(operacao, [this, precos, desfaz] {
         // The window shows the per-row outcome once the reply is there:
@@ -439,7 +439,7 @@ QVariantMap TEstacaoNoBarramento::AlteraPrecos(const QString& operacao, const TL
     return {};
 }
 
-QList<int> TEstacaoNoBarramento::LeBloqueios(const QString& operacao, const TListaMapas& bicos)
+QList<int> TEstacaoNoBarramento::LeBloqueios(const QString& operacao, const QList<QVariantMap>& bicos)
 {
     Enfileira(operacao, [this, bicos] {
         return QVariantList{
@@ -448,7 +448,8 @@ QList<int> TEstacaoNoBarramento::LeBloqueios(const QString& operacao, const TLis
     return {};
 }
 
-void TEstacaoNoBarramento::AplicaBloqueios(const QString& operacao, const TListaMapas& bicos, const QList<int>& estados)
+void TEstacaoNoBarramento::AplicaBloqueios(const QString& operacao, const QList<QVariantMap>& bicos,
+                                           const QList<int>& estados)
 {
     Enfileira(operacao, [this, bicos, estados] {
         // One state per nozzle: a list that does not pair up is the
@@ -471,7 +472,7 @@ QVariantMap TEstacaoNoBarramento::LeEncerrante(const QString& operacao, const QS
     return {};
 }
 
-QVariantMap TEstacaoNoBarramento::GravaEncerrantes(const QString& operacao, const TListaMapas& linhas)
+QVariantMap TEstacaoNoBarramento::GravaEncerrantes(const QString& operacao, const QList<QVariantMap>& linhas)
 {
     Enfileira(operacao, [this, linhas] {
         QStringList progresso;

@@ -93,16 +93,18 @@ public:
     QString DiaDeHoje() const;
 
 public slots:
+    // Inputs are spelt QList<QVariantMap>, not TListaMapas: Qt's D-Bus finds
+    // an input's type by the name the slot spells, and knows no alias.
     QVariantMap Estado();
     QString LinhasAtividade(const QString& dia, uint desde, uint& primeira, QStringList& linhas);
 
     TListaMapas BicosDoConcentrador(const QString& operacao);
     TListaMapas BicosComEncerrantes(const QString& operacao);
-    QVariantMap AlteraPrecos(const QString& operacao, const TListaMapas& precos, bool desfaz);
-    QList<int> LeBloqueios(const QString& operacao, const TListaMapas& bicos);
-    void AplicaBloqueios(const QString& operacao, const TListaMapas& bicos, const QList<int>& estados);
+    QVariantMap AlteraPrecos(const QString& operacao, const QList<QVariantMap>& precos, bool desfaz);
+    QList<int> LeBloqueios(const QString& operacao, const QList<QVariantMap>& bicos);
+    void AplicaBloqueios(const QString& operacao, const QList<QVariantMap>& bicos, const QList<int>& estados);
     QVariantMap LeEncerrante(const QString& operacao, const QString& codConcentrador);
-    QVariantMap GravaEncerrantes(const QString& operacao, const TListaMapas& linhas);
+    QVariantMap GravaEncerrantes(const QString& operacao, const QList<QVariantMap>& linhas);
     QString PerguntaDataHora(const QString& operacao);
     QString AcertaDataHora(const QString& operacao);
     QString CapturaAbastecimento(const QString& operacao, const QString& id);

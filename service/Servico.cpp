@@ -55,6 +55,22 @@ struct TTickPreso {
     }
 };
 
+// The start-up's waits (for the database, for another instance to let go)
+// still answer the bus: a window attaching to a service that is starting
+// reads its state instead of waiting for a reply that never comes.
+void EsperaAtendendo(TParada& fim, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!fim.Pedido()) {
+        const qint64 resta = ms - t.elapsed();
+        if (resta <= 0)
+            return;
+        fim.EsperaPedido(int(qMin<qint64>(resta, 50)));
+        QCoreApplication::processEvents();
+    }
+}
+
 // Another instance (a window polling until it sees the service on the bus)
 // holds the port or the data folder: it is given this long to let go, a
 // second at a time, before the start-up ends with status 6 as it always did.
@@ -79,7 +95,7 @@ public:
         }
         if (Fim_.Pedido() || desde.elapsed() >= EsperaEntregaPortaS * 1000)
             return false;
-        Fim_.EsperaPedido(250);
+        EsperaAtendendo(Fim_, 250);
         return !Fim_.Pedido();
     }
 
@@ -164,6 +180,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         // Released here and taken again by the core at once: the window
         // that let it go is attaching, not starting again.
     }
+    ambiente.Espera = [&fim](int ms) { EsperaAtendendo(fim, ms); };
     ambiente.AguardaOutraInstancia = [&entrega](const QString& mensagem) {
         return entrega.Aguarda(QStringLiteral("porta"), mensagem);
     };
@@ -199,6 +216,11 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         Notifica(
             LinhaStatus(QStringLiteral("Aguardando o banco de dados (tentativa %1): %2").arg(tentativas).arg(motivo))
             + QStringLiteral("\nEXTEND_TIMEOUT_USEC=30000000"));
+        // What a window or --estado shows meanwhile.
+        TEstado estado;
+        estado.Status = QStringLiteral("Aguardando o banco de dados");
+        estado.Situacao = QStringLiteral("Aguardando o banco de dados (tentativa %1): %2").arg(tentativas).arg(motivo);
+        estacao.MudouEstado(estado);
         if (motivo != ultimoMotivo) {
             ultimoMotivo = motivo;
             aquisicao.Anota(QStringLiteral("[serviço] Aguardando o banco de dados, nova tentativa a cada 7 segundos: ")
