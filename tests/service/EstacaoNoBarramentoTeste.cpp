@@ -631,6 +631,28 @@ TEST_F(ServicoNoBarramento, SoOGrupoDeOperadoresChamaAsOperacoes)
         0)
         << saida.toStdString();
     EXPECT_TRUE(saida.contains(QStringLiteral("\"007\""))) << saida.toStdString();
+    // The README's own lines, as an operator runs them.
+    EXPECT_EQ(ComoUsuario(comoOperador,
+                          Busctl(QStringLiteral("AlteraPrecos"),
+                                 QStringLiteral("saa{sv}b op-readme-1 1 3 CodBico s 007 CodConcentrador s 010 Preco s "
+                                                "6,559 false")
+                                     .split(QChar(' '))),
+                          &saida),
+              0)
+        << saida.toStdString();
+    EXPECT_EQ(saida.trimmed(), QStringLiteral("a{sv} 3 \"Avisos\" as 0 \"Erro\" s \"\" \"Processadas\" i 1"));
+    EXPECT_EQ(ComoUsuario(comoOperador,
+                          Busctl(QStringLiteral("GravaEncerrantes"),
+                                 QStringLiteral("saa{sv} op-readme-2 1 4 CodBico s 007 Inicial s 210550,000 Final s "
+                                                "210600,000 Saida s 50,000")
+                                     .split(QChar(' '))),
+                          &saida),
+              0)
+        << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("\"Mensagens\" as 1 \"Encerrantes gravados com sucesso!\"")))
+        << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("\"Progresso\" as 1 \"Aguarde, gravando Encerrante do Bico: 007\"")))
+        << saida.toStdString();
     // The daemon needs the group in the user database when it reads its
     // rules (without it the rule is dropped: "Unknown group"), but takes a
     // caller's groups from the connection's credentials: a process given
@@ -649,6 +671,12 @@ TEST_F(ServicoNoBarramento, SoOGrupoDeOperadoresChamaAsOperacoes)
 
     Sinaliza(SIGTERM);
     EXPECT_EQ(Termina(10000), 0);
+    EXPECT_DOUBLE_EQ(
+        Banco->Linhas(QStringLiteral("select PrecoVenda from Bombas where CodBico = '007'"))[0][0].toDouble(), 6.559);
+    const auto encerrante =
+        Banco->Linhas(QStringLiteral("select EncerranteFim from MvEncerrantes where CodBico = '007'"));
+    ASSERT_EQ(encerrante.size(), 1);
+    EXPECT_DOUBLE_EQ(encerrante[0][0].toDouble(), 210600.0);
 }
 }  // namespace
 

@@ -151,8 +151,9 @@ TEST_F(Reprocessamento, PastaDeDadosEmUsoRecusaNomeandoOProcesso)
     QFile log(Pasta("dados/LogErroConcentrador"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll())
-                    .contains(QStringLiteral("Erro na inicialização: Outro programa Zentroq já está usando a pasta de dados %1, "
-                                             "processo %2 (")
+                    .contains(QStringLiteral(
+                                  "Erro na inicialização: Outro programa Zentroq já está usando a pasta de dados %1, "
+                                  "processo %2 (")
                                   .arg(Pasta("dados"))
                                   .arg(::getpid())));
     outro.Libera();
