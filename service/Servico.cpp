@@ -82,6 +82,11 @@ public:
     TEsperaEntrega(TParada& fim, std::function<void(const QString&)> registra)
         : Fim_(fim), Registra_(std::move(registra))
     {
+        // Test aid: a shorter wait, so a test of the refusal is not a
+        // test of patience.
+        bool ok = false;
+        const int s = qEnvironmentVariableIntValue("ZENTROQ_ESPERA_ENTREGA_S", &ok);
+        EsperaS_ = ok && s >= 0 ? s : EsperaEntregaPortaS;
     }
     // True: try again (after a wait); false: give up.
     bool Aguarda(const QString& oQue, const QString& mensagem)
@@ -89,11 +94,11 @@ public:
         QElapsedTimer& desde = Desde_[oQue];
         if (!desde.isValid()) {
             desde.start();
-            Registra_(QStringLiteral("[serviço] %1; aguardando até %2 segundos que a outra instância a entregue")
+            Registra_(QStringLiteral("[serviço] %1 Aguardando até %2 segundos que a outra instância a entregue.")
                           .arg(mensagem)
-                          .arg(EsperaEntregaPortaS));
+                          .arg(EsperaS_));
         }
-        if (Fim_.Pedido() || desde.elapsed() >= EsperaEntregaPortaS * 1000)
+        if (Fim_.Pedido() || desde.elapsed() >= EsperaS_ * 1000)
             return false;
         EsperaAtendendo(Fim_, 250);
         return !Fim_.Pedido();
@@ -102,6 +107,7 @@ public:
 private:
     TParada& Fim_;
     std::function<void(const QString&)> Registra_;
+    int EsperaS_;
     QHash<QString, QElapsedTimer> Desde_;
 };
 

@@ -67,6 +67,8 @@ protected:
         e.insert(QStringLiteral("ZENTROQ_ALIASES"), Pasta("nenhum-aliases.conf"));
         e.insert(QStringLiteral("ZENTROQ_PASTA_TRAVAS"), Pasta("dados"));
         e.insert(QStringLiteral("TORVADANIX_COM1"), Pasta("nenhuma-porta"));
+        // The service waits that long for a folder held by another program.
+        e.insert(QStringLiteral("ZENTROQ_ESPERA_ENTREGA_S"), QStringLiteral("1"));
         p.setProcessEnvironment(e);
         p.setWorkingDirectory(Pasta("atual"));
         QStringList args{modo};
