@@ -47,6 +47,12 @@ class TOuvinte : public QObject {
 public slots:
     void Linha(const QString& dia, uint numero, const QString& linha) { Linhas << Recebida{dia, numero, linha}; }
     void NovoAviso(const QString& texto) { Avisos << texto; }
+    void Mudou(const QVariantMap& estado) { Estados << estado; }
+    void Propriedades(const QString& interface, const QVariantMap& mudadas, const QStringList&)
+    {
+        if (interface == Barramento::Interface)
+            Mudadas << mudadas;
+    }
 
 public:
     struct Recebida {
@@ -56,6 +62,8 @@ public:
     };
     QList<Recebida> Linhas;
     QStringList Avisos;
+    QList<QVariantMap> Estados;
+    QList<QVariantMap> Mudadas;
 };
 
 class ServicoNoBarramento : public ::testing::Test {
@@ -102,6 +110,11 @@ protected:
                         &Ouvinte, SLOT(Linha(QString, uint, QString)));
         Cliente.connect(QString(), Barramento::Caminho, Barramento::Interface, QStringLiteral("Aviso"), &Ouvinte,
                         SLOT(NovoAviso(QString)));
+        Cliente.connect(QString(), Barramento::Caminho, Barramento::Interface, QStringLiteral("EstadoMudou"), &Ouvinte,
+                        SLOT(Mudou(QVariantMap)));
+        Cliente.connect(QString(), Barramento::Caminho, QStringLiteral("org.freedesktop.DBus.Properties"),
+                        QStringLiteral("PropertiesChanged"), &Ouvinte,
+                        SLOT(Propriedades(QString, QVariantMap, QStringList)));
         return Cliente;
     }
 
@@ -403,6 +416,17 @@ TEST_F(ServicoNoBarramento, LinhasDoDiaPorNumeroERelogioAcertadoSemParar)
 
     const QVariantMap estado = Estado();
     EXPECT_EQ(estado.value(QStringLiteral("UltimoAbastecimento")).toString(), Ouvinte.Linhas[2].Linha);
+    // A window that only follows the announcements ends with the same state.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !Ouvinte.Estados.isEmpty()
+                   && Ouvinte.Estados.last().value(QStringLiteral("UltimoAbastecimento")) == Ouvinte.Linhas[2].Linha;
+        },
+        5000));
+    EXPECT_EQ(Ouvinte.Estados.last().keys(), estado.keys());
+    QVariantMap acumulado;
+    for (const QVariantMap& m : Ouvinte.Mudadas) acumulado.insert(m);
+    EXPECT_EQ(acumulado.value(QStringLiteral("UltimoAbastecimento")).toString(), Ouvinte.Linhas[2].Linha);
     EXPECT_EQ(estado.value(QStringLiteral("Retidos")).toUInt(), 0u);
     EXPECT_EQ(estado.value(QStringLiteral("EmQuarentena")).toUInt(), 0u);
     EXPECT_TRUE(estado.value(QStringLiteral("Versao")).toString().startsWith(QStringLiteral("zentroq v")));
