@@ -238,7 +238,9 @@ uint TEstacaoNoBarramento::QuebrasEncerrante() const
 
 bool TEstacaoNoBarramento::Coletando() const
 {
-    return Pronta_ && Nucleo_ && !Nucleo_->FimSolicitado() && Nucleo_->LeConcentrador->isActive();
+    // Not the polling timer itself: it stands still during each tick (which
+    // lets the bus be answered) and while an operation holds polling off.
+    return Pronta_ && Nucleo_ && !Nucleo_->FimSolicitado() && Nucleo_->Concentrador;
 }
 
 QString TEstacaoNoBarramento::Versao() const
