@@ -17,6 +17,12 @@
 namespace {
 constexpr int OperacaoMaxima = 64;
 
+// An operation that never ran because the core is not collecting: its ID
+// is not remembered, so the caller's retry with it runs once it can.
+struct ENaoAplicada : EErro {
+    using EErro::EErro;
+};
+
 // How the object is offered: its slots are the interface's methods, its
 // signals and properties the interface's own.
 constexpr QDBusConnection::RegisterOptions Exporta =
@@ -339,9 +345,9 @@ QString TEstacaoNoBarramento::LinhasAtividade(const QString& diaPedido, uint des
 TOperacoes TEstacaoNoBarramento::OperacoesProntas() const
 {
     if (!Pronta_ || !Nucleo_ || !Operacoes_ || !Nucleo_->Concentrador)
-        throw EErro(QStringLiteral("O serviço ainda não está coletando: tente novamente em instantes"));
+        throw ENaoAplicada(QStringLiteral("O serviço ainda não está coletando: tente novamente em instantes"));
     if (Nucleo_->FimSolicitado())
-        throw EErro(QStringLiteral("O serviço está sendo encerrado"));
+        throw ENaoAplicada(QStringLiteral("O serviço está sendo encerrado"));
     return TOperacoes(Operacoes_->Contexto());
 }
 
@@ -385,13 +391,19 @@ void TEstacaoNoBarramento::Processa()
         TChamada chamada = std::move(Fila_.front());
         Fila_.pop_front();
         TResposta r;
+        bool aplicada = true;
         try {
             r.Valores = chamada.Executa();
+        } catch (const ENaoAplicada& e) {
+            r.Erro = true;
+            r.Texto = e.Mensagem();
+            aplicada = false;
         } catch (const std::exception& e) {
             r.Erro = true;
             r.Texto = Mensagem(e);
         }
-        Lembra(chamada.Chave, r);
+        if (aplicada)
+            Lembra(chamada.Chave, r);
         for (const QDBusMessage& m : Esperando_.take(chamada.Chave)) Responde(m, r);
     }
     Executando_ = false;

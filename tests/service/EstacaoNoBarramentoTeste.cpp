@@ -546,6 +546,14 @@ TEST_F(ServicoNoBarramento, EstadoPelaLinhaDeComandoTemStatusDeMonitoramento)
                          .startsWith(QStringLiteral("Aguardando o banco de dados (tentativa 1): "));
                  },
                  20000));
+             // Operations are refused meanwhile, at once: nothing waits for the start-up.
+             for (int i = 0; i < 2; ++i) {
+                 const QDBusMessage r =
+                     Chama(QStringLiteral("CapturaAbastecimento"), {QStringLiteral("cedo-1"), QStringLiteral("17")});
+                 EXPECT_EQ(r.errorName(), Barramento::ErroOperacao);
+                 EXPECT_EQ(r.errorMessage(),
+                           QStringLiteral("O serviço ainda não está coletando: tente novamente em instantes"));
+             }
              return Ambiente();
          },
          {QStringLiteral("Retidos: 0")}},
