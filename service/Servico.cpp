@@ -111,6 +111,12 @@ private:
     QHash<QString, QElapsedTimer> Desde_;
 };
 
+// Today's totalizer breaks as the core counts them (none before it exists).
+int QuebrasEncerranteHoje([[maybe_unused]] const TAquisicao* nucleo)
+{
+    return 0;
+}
+
 QString PastaLogsDe(const TAmbiente& a)
 {
     if (!a.PastaLogs.isEmpty())
@@ -172,7 +178,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     ligacoes.Formatos = ambiente.Formatos;
     ligacoes.Relogio = ambiente.Relogio;
     ligacoes.Registra = registra;
-    ligacoes.QuebrasEncerrante = [] { return 0; };
+    ligacoes.QuebrasEncerrante = [&nucleo] { return QuebrasEncerranteHoje(nucleo); };
     TEstacaoNoBarramento estacao(std::move(ligacoes));
     estacao.Oferece();
 
