@@ -149,6 +149,12 @@ protected:
         e.insert(QStringLiteral("ZENTROQ_ALIASES"), Pasta("nenhum-aliases.conf"));
         // A station's regional settings: prices typed with a decimal comma.
         e.insert(QStringLiteral("LANG"), QStringLiteral("pt_BR.UTF-8"));
+        // A sanitizer build's leak check in the program sees whole stacks:
+        // Qt's libraries keep no frame pointers, and the D-Bus manager's one
+        // thread is told apart only by its frames (scripts/lsan.supp).
+        if (e.contains(QStringLiteral("ASAN_OPTIONS")))
+            e.insert(QStringLiteral("ASAN_OPTIONS"),
+                     e.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
         return e;
     }
     void Inicia(const QProcessEnvironment& ambiente)

@@ -69,6 +69,12 @@ protected:
         e.insert(QStringLiteral("TORVADANIX_COM1"), Pasta("nenhuma-porta"));
         // The service waits that long for a folder held by another program.
         e.insert(QStringLiteral("ZENTROQ_ESPERA_ENTREGA_S"), QStringLiteral("1"));
+        // A sanitizer build's leak check in the program sees whole stacks:
+        // Qt's libraries keep no frame pointers, and the D-Bus manager's one
+        // thread is told apart only by its frames (scripts/lsan.supp).
+        if (e.contains(QStringLiteral("ASAN_OPTIONS")))
+            e.insert(QStringLiteral("ASAN_OPTIONS"),
+                     e.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
         p.setProcessEnvironment(e);
         p.setWorkingDirectory(Pasta("atual"));
         QStringList args{modo};

@@ -126,6 +126,12 @@ protected:
         e.insert(QStringLiteral("ZENTROQ_POLLING_MS"), QStringLiteral("50"));
         e.insert(QStringLiteral("ZENTROQ_PASTA_TRAVAS"), Pasta("travas"));
         e.insert(QStringLiteral("ZENTROQ_ALIASES"), Pasta("nenhum-aliases.conf"));
+        // A sanitizer build's leak check in the program sees whole stacks:
+        // Qt's libraries keep no frame pointers, and the D-Bus manager's one
+        // thread is told apart only by its frames (scripts/lsan.supp).
+        if (e.contains(QStringLiteral("ASAN_OPTIONS")))
+            e.insert(QStringLiteral("ASAN_OPTIONS"),
+                     e.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
         return e;
     }
     void Inicia(QProcessEnvironment ambiente, QStringList argumentos = {QStringLiteral("--servico")})
