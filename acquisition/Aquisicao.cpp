@@ -176,27 +176,65 @@ void TAquisicao::IniciaConcentrador()
     BibliotecaCarregada_ = true;
 
     const int porta = PortaConcentrador();
-    if (!Ambiente.PastaTravas.isEmpty()) {
+    TravaPorta(porta);
+    AbrePorta(porta);
+
+    if (Armazenamento_->Parametro(QStringLiteral("AcertaDataConc")).toString() == QStringLiteral("S"))
+        Concentrador->AcertaDataHora();
+
+    LeConcentrador->start();
+    LeBralvexEcf();
+}
+
+void TAquisicao::TravaPorta(int porta)
+{
+    if (Ambiente.PastaTravas.isEmpty())
+        return;
+    for (;;) {
         switch (Trava_.Obtem(Ambiente.PastaTravas, porta)) {
         case TTravaPorta::TResultado::Obtida:
-            break;
+            return;
         case TTravaPorta::TResultado::Ocupada:
+            if (Ambiente.AguardaOutraInstancia && Ambiente.AguardaOutraInstancia(Trava_.Mensagem()))
+                continue;
             FalhaInicio(TSaida::OutraInstancia, Trava_.Mensagem());
         case TTravaPorta::TResultado::Indisponivel:
             // A lock folder nobody can write must not stop the station collecting.
             RegistraErro(Trava_.Mensagem());
-            break;
+            return;
         }
     }
+}
+
+void TAquisicao::AbrePorta(int porta)
+{
     if (!Concentrador->InicializaSerial(static_cast<quint8>(porta)))
         FalhaInicio(TSaida::PortaSerial,
                     QStringLiteral("Erro ao tentar a conexão com a porta serial!! (PortaConc = '%1': porta %2)")
                         .arg(Armazenamento_->Parametro(QStringLiteral("PortaConc")).toString())
                         .arg(porta));
+}
 
-    if (Armazenamento_->Parametro(QStringLiteral("AcertaDataConc")).toString() == QStringLiteral("S"))
-        Concentrador->AcertaDataHora();
-
+void TAquisicao::ReiniciaConcentrador()
+{
+    if (!Concentrador || !BibliotecaCarregada_ || Encerrado_)
+        throw EErro(QStringLiteral("O concentrador não está iniciado"));
+    // The settings row may name another port now, as a restart would find;
+    // a database that cannot give it leaves the link as it was.
+    AbreParametros();
+    const int porta = PortaConcentrador();
+    LeConcentrador->stop();
+    try {
+        Concentrador->FinalizaSerial();
+    } catch (const std::exception& e) {
+        Anota(QStringLiteral("Erro ao fechar a porta serial: ") + Mensagem(e));
+    }
+    if (Trava_.Porta() != porta) {
+        Trava_.Libera();
+        TravaPorta(porta);
+    }
+    AbrePorta(porta);
+    Leitor_->VerificaLacunaNaProxima();
     LeConcentrador->start();
     LeBralvexEcf();
 }

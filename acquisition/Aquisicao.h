@@ -94,6 +94,11 @@ struct TAmbiente {
     // How long a database call waits for a server that does not answer
     // before the error log and the health say so; 0: the connection's own.
     int SemRespostaBancoMs = 0;
+    // Another program holds the concentrator's port (its lock's message):
+    // waits and returns true to try the lock again, false to give up with
+    // status 6. Empty: gives up at once. The service waits here for a
+    // window that is letting the port go.
+    std::function<bool(const QString&)> AguardaOutraInstancia;
 };
 
 class TAquisicao : public QObject {
@@ -122,6 +127,13 @@ public:
     void AbreBanco();
     // Stops polling and closes the serial port the start-up opened.
     void Encerra();
+    // What closing the program and starting it again does to the link with
+    // the concentrator, without ending: polling stopped, the port closed
+    // and opened again, the settings row and BralvexECF.INI read again, and
+    // the next fueling checked for IDs that went missing, as a start's
+    // first one is. Raises EErro when the port cannot be opened again: the
+    // station is then not collecting, as a start that failed there.
+    void ReiniciaConcentrador();
 
     // ---- The station's health ----
     // Empty while all is well; otherwise the most serious of what keeps the
@@ -197,6 +209,9 @@ public:
     QString ArquivoQuarentena() const { return Armazenamento_->Quarentena().Arquivo(); }
     // A fueling held in memory because the journal could not be written.
     bool RetidoNaMemoria() const { return Leitor_->RetidoNaMemoria(); }
+    // Fuelings handed over and not yet stored: the journal's open entries
+    // and the one held in memory.
+    int Retidos() const { return Leitor_->Retidos(); }
     // The most IDs a gap check reads back from the concentrator; the IDs of
     // a larger gap are named in the error log and left for the manual capture.
     static constexpr qint32 MaiorLacunaRelida = TLeitor::MaiorLacunaRelida;
@@ -248,6 +263,10 @@ private:
     void IniciaConcentrador();
     void ConfiguraBanco();
     int PortaConcentrador();
+    // The port's lock (waiting for another program while the environment
+    // says so) and the port itself; raise as the start-up fails there.
+    void TravaPorta(int porta);
+    void AbrePorta(int porta);
     void LeBralvexEcf();
     void EncerraAplicacao();
     // Marks how the start-up failed and raises the message.

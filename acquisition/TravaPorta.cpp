@@ -90,6 +90,7 @@ TTravaPorta::TResultado TTravaPorta::Obtem(const QString& pasta, int porta)
     const TTentativa t = Tenta(arquivo);
     if (t.Fd >= 0) {
         Fd = t.Fd;
+        Porta_ = porta;
         Mensagem_.clear();
         return TResultado::Obtida;
     }

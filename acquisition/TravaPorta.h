@@ -21,6 +21,8 @@ public:
     TResultado Obtem(const QString& pasta, int porta);
     void Libera();
     const QString& Mensagem() const { return Mensagem_; }
+    // The port whose lock is held; -1 when none is.
+    int Porta() const { return Fd >= 0 ? Porta_ : -1; }
 
     // The lock file of a port: the port's own name, so that an administrator
     // who lists the folder sees which port is taken.
@@ -28,5 +30,6 @@ public:
 
 private:
     int Fd = -1;
+    int Porta_ = -1;
     QString Mensagem_;
 };

@@ -6,6 +6,7 @@
 #include "ClienteEstacao.h"
 #include "DialogosQt.h"
 #include "DialogosRegistro.h"
+#include "EstadoServico.h"
 #include "InicioPrograma.h"
 #include "MenuPrin.h"
 #include "Opcoes.h"
@@ -49,6 +50,13 @@ int main(int argc, char** argv)
     if (args.Versao) {
         std::fputs(qPrintable(TextoVersao()), stdout);
         return 0;
+    }
+    // A question to the running service: no station of its own is opened.
+    if (args.Estado) {
+        const TArgumentos estritos = LeArgumentos(ArgumentosBrutos(argc, argv));
+        if (!estritos.Erro.isEmpty())
+            return ArgumentosInvalidos(estritos.Erro);
+        return ExecutaEstado(argc, argv);
     }
     // The faces without a window take only the options they know.
     if (args.ConfereEncerrantes) {

@@ -65,6 +65,10 @@ install(FILES
   ${ZENTROQ_PACOTE_DIR}/aliases.conf
   DESTINATION ${ZENTROQ_ETC} COMPONENT zentroq)
 install(FILES ${ZENTROQ_PACOTE_DIR}/zentroq.service DESTINATION ${ZENTROQ_UNIDADES} COMPONENT zentroq)
+# Who may own the station's name on the system bus and call its operations:
+# the package's own policy goes where the bus reads those of packages.
+install(FILES ${ZENTROQ_PACOTE_DIR}/dbus/org.zentroq.Estacao.conf DESTINATION /usr/share/dbus-1/system.d
+  COMPONENT zentroq)
 install(FILES ${ZENTROQ_PACOTE_DIR}/zentroq.desktop DESTINATION /etc/xdg/autostart COMPONENT zentroq)
 install(FILES ${ZENTROQ_PACOTE_DIR}/logrotate DESTINATION /etc/logrotate.d RENAME zentroq COMPONENT zentroq)
 install(FILES ${ZENTROQ_PACOTE_GERADO}/zentroq.1.gz ${ZENTROQ_PACOTE_GERADO}/zentroq-criabanco.1.gz
@@ -114,8 +118,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_ZENTROQ_PACKAGE_NAME zentroq)
 set(CPACK_DEBIAN_ZENTROQ_PACKAGE_SECTION misc)
-# adduser: the maintainer scripts create the service's user.
-set(ZENTROQ_DEPENDE adduser)
+# adduser: the maintainer scripts create the service's user and the
+# operators' group. The system bus: the service offers the station there,
+# and the windows and `zentroq --estado` ask it there.
+set(ZENTROQ_DEPENDE adduser "default-dbus-system-bus | dbus-system-bus")
 # Loaded at run time, so invisible to the dependency scan: Qt's database
 # driver, for as long as the build uses Qt's database module.
 if(TARGET Qt6::Sql)

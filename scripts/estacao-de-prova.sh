@@ -190,11 +190,12 @@ prova_emulador() {   # COUNT INTERVAL_MS FALHAS SEMENTE [EXTRA-LINES]
 # The program in the sandbox, with the test aids: the polling interval given,
 # dialogs written to $dialogos and answered at once. Its output is appended,
 # so a program started again keeps the earlier runs' output.
-prova_programa() {   # POLLING_MS
+prova_programa() {   # POLLING_MS [the program's arguments...]
+  local polling="$1"; shift
   # Every sandbox uses port 1 on its own emulator: its own lock folder too.
-  TORVADANIX_COM1="$caixa/COM1" ZENTROQ_POLLING_MS="$1" ZENTROQ_DIALOGOS="$dialogos" \
+  TORVADANIX_COM1="$caixa/COM1" ZENTROQ_POLLING_MS="$polling" ZENTROQ_DIALOGOS="$dialogos" \
   ZENTROQ_PASTA_TRAVAS="$caixa" \
-    lanca_programa "$caixa" "$caixa/zentroq.saida" "$caixa/programa/zentroq"
+    lanca_programa "$caixa" "$caixa/zentroq.saida" "$caixa/programa/zentroq" "$@"
 }
 
 prova_vivo() {

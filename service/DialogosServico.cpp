@@ -23,6 +23,17 @@ QString TDialogosServico::Linha(TTipoDialogo tipo, const QString& texto, TBotoes
     return linha;
 }
 
+QString TDialogosServico::TextoAviso(const QString& texto, TBotoesDialogo botoes, bool resposta)
+{
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+    t = t.trimmed();
+    if (botoes == TBotoesDialogo::SimNao)
+        t += resposta ? QStringLiteral(" — respondida pelo serviço: Sim")
+                      : QStringLiteral(" — respondida pelo serviço: Não");
+    return t;
+}
+
 bool TDialogosServico::Mostra(TTipoDialogo tipo, const QString&, const QString& texto, TBotoesDialogo botoes)
 {
     const bool resposta = botoes == TBotoesDialogo::SimNao ? !(FimPedido_ && FimPedido_()) : true;
@@ -31,6 +42,10 @@ bool TDialogosServico::Mostra(TTipoDialogo tipo, const QString&, const QString& 
         ++Repeticoes_;
         return resposta;
     }
+    // A notice repeated within the interval is not sent again either: an
+    // attached window shows one, as the log has one line.
+    if (Aviso_)
+        Aviso_(TextoAviso(texto, botoes, resposta));
     if (Repeticoes_ > 0 && linha != Ultima_)
         Registra(QStringLiteral("[serviço] a mensagem anterior repetiu-se mais %1 vez(es)").arg(Repeticoes_));
     Registra(Repeticoes_ > 0 && linha == Ultima_
@@ -57,6 +72,14 @@ void TDialogosServico::Estado(const TEstado& estado)
 {
     if (Situacao_)
         Situacao_(estado.Situacao);
+    if (Estado_)
+        Estado_(estado);
+}
+
+void TDialogosServico::LinhaAtividade(const QString& linha)
+{
+    if (Linha_)
+        Linha_(linha);
 }
 
 void TDialogosServico::Mensagem(const TMensagem& m)

@@ -24,12 +24,24 @@ public:
     bool Mostra(TTipoDialogo tipo, const QString& titulo, const QString& texto, TBotoesDialogo botoes) override;
 
     using TDialogos::Pergunta;
-    void LinhaAtividade(const QString&) override {}
+    void LinhaAtividade(const QString& linha) override;
     void Estado(const TEstado& estado) override;
     void Mensagem(const TMensagem& mensagem) override;
     void Pergunta(const QString& texto, std::function<void(bool)> responde) override;
     // Who hears of each new situation (the service manager's status line).
     void DefineSituacao(std::function<void(const QString&)> situacao) { Situacao_ = std::move(situacao); }
+    // Who else follows the face: the whole state, each new activity line,
+    // and each message or question with the answer taken, as one text (the
+    // windows attached over the bus).
+    void DefineOuvintes(std::function<void(const TEstado&)> estado, std::function<void(const QString&)> linha,
+                        std::function<void(const QString&)> aviso)
+    {
+        Estado_ = std::move(estado);
+        Linha_ = std::move(linha);
+        Aviso_ = std::move(aviso);
+    }
+    // The notice of one dialog and its answer.
+    static QString TextoAviso(const QString& texto, TBotoesDialogo botoes, bool resposta);
 
     // The error-log line of one dialog and its answer.
     static QString Linha(TTipoDialogo tipo, const QString& texto, TBotoesDialogo botoes, bool resposta);
@@ -44,6 +56,9 @@ private:
     std::function<void(const QString&)> Registra_;
     std::function<bool()> FimPedido_;
     std::function<void(const QString&)> Situacao_;
+    std::function<void(const TEstado&)> Estado_;
+    std::function<void(const QString&)> Linha_;
+    std::function<void(const QString&)> Aviso_;
     QString Ultima_;
     int Repeticoes_ = 0;
     QElapsedTimer DesdeUltima_;

@@ -3,11 +3,16 @@
 #include "Aquisicao.h"
 #include "ArquivosLog.h"
 #include "DialogosServico.h"
+#include "Erro.h"
+#include "EstacaoNoBarramento.h"
 #include "InicioPrograma.h"
+#include "OperacoesDoNucleo.h"
 #include "Saida.h"
+#include "TravaDados.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QThread>
 #include <QTimer>
 
@@ -49,6 +54,75 @@ struct TTickPreso {
         return t;
     }
 };
+
+// The start-up's waits (for the database, for another instance to let go)
+// still answer the bus: a window attaching to a service that is starting
+// reads its state instead of waiting for a reply that never comes.
+void EsperaAtendendo(TParada& fim, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!fim.Pedido()) {
+        const qint64 resta = ms - t.elapsed();
+        if (resta <= 0)
+            return;
+        fim.EsperaPedido(int(qMin<qint64>(resta, 50)));
+        QCoreApplication::processEvents();
+    }
+}
+
+// Another instance (a window polling until it sees the service on the bus)
+// holds the port or the data folder: it is given this long to let go, a
+// second at a time, before the start-up ends with status 6 as it always did.
+constexpr int EsperaEntregaPortaS = 30;
+
+// The waits for each of the two, each with its own deadline, told once.
+class TEsperaEntrega {
+public:
+    TEsperaEntrega(TParada& fim, std::function<void(const QString&)> registra)
+        : Fim_(fim), Registra_(std::move(registra))
+    {
+        // Test aid: a shorter wait, so a test of the refusal is not a
+        // test of patience.
+        bool ok = false;
+        const int s = qEnvironmentVariableIntValue("ZENTROQ_ESPERA_ENTREGA_S", &ok);
+        EsperaS_ = ok && s >= 0 ? s : EsperaEntregaPortaS;
+    }
+    // True: try again (after a wait); false: give up.
+    bool Aguarda(const QString& oQue, const QString& mensagem)
+    {
+        QElapsedTimer& desde = Desde_[oQue];
+        if (!desde.isValid()) {
+            desde.start();
+            Registra_(QStringLiteral("[serviço] %1 Aguardando até %2 segundos que a outra instância a entregue.")
+                          .arg(mensagem)
+                          .arg(EsperaS_));
+        }
+        if (Fim_.Pedido() || desde.elapsed() >= EsperaS_ * 1000)
+            return false;
+        EsperaAtendendo(Fim_, 250);
+        return !Fim_.Pedido();
+    }
+
+private:
+    TParada& Fim_;
+    std::function<void(const QString&)> Registra_;
+    int EsperaS_;
+    QHash<QString, QElapsedTimer> Desde_;
+};
+
+// Today's totalizer breaks as the core counts them (none before it exists).
+int QuebrasEncerranteHoje(const TAquisicao* nucleo)
+{
+    return nucleo ? nucleo->QuebrasEncerranteHoje() : 0;
+}
+
+QString PastaLogsDe(const TAmbiente& a)
+{
+    if (!a.PastaLogs.isEmpty())
+        return a.PastaLogs;
+    return a.PastaDados.isEmpty() ? a.PastaPrograma : a.PastaDados;
+}
 }  // namespace
 
 int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
@@ -84,8 +158,64 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     face.CopiaErro = EscreveErro;
     // An error that leaves a tick is logged and the next tick comes as usual.
     face.MostraErroAplicacao = [&dialogos](const QString& mensagem) { dialogos.Erro(mensagem); };
-    TAquisicao aquisicao(inicio.MontaAmbiente(face));
+    TAmbiente ambiente = inicio.MontaAmbiente(face);
+
+    // Until the core exists its error log is written from here.
+    TArquivosLog logsAntes(PastaLogsDe(ambiente), ambiente.Formatos, *ambiente.Relogio);
+    logsAntes.DefineCopiaErro(EscreveErro);
+    auto registra = [&nucleo, &logsAntes](const QString& linha) {
+        if (nucleo)
+            nucleo->Anota(linha);
+        else
+            logsAntes.Anota(linha);
+    };
+
+    // The name is owned first of all, before the data folder, the database
+    // and the port: a window that polls sees a service starting, lets the
+    // port go and attaches.
+    TEstacaoNoBarramento::TLigacoes ligacoes;
+    ligacoes.PastaLogs = PastaLogsDe(ambiente);
+    ligacoes.Formatos = ambiente.Formatos;
+    ligacoes.Relogio = ambiente.Relogio;
+    ligacoes.Registra = registra;
+    ligacoes.QuebrasEncerrante = [&nucleo] { return QuebrasEncerranteHoje(nucleo); };
+    TEstacaoNoBarramento estacao(std::move(ligacoes));
+    estacao.Oferece();
+
+    TEsperaEntrega entrega(fim, registra);
+    {
+        const QString pastaDados = ambiente.PastaDados.isEmpty() ? ambiente.PastaPrograma : ambiente.PastaDados;
+        TTravaDados trava;
+        while (trava.Obtem(pastaDados) == TTravaDados::TResultado::Ocupada
+               && entrega.Aguarda(QStringLiteral("dados"), trava.Mensagem())) {
+        }
+        // Released here and taken again by the core at once: the window
+        // that let it go is attaching, not starting again.
+    }
+    ambiente.Espera = [&fim](int ms) { EsperaAtendendo(fim, ms); };
+    ambiente.AguardaOutraInstancia = [&entrega](const QString& mensagem) {
+        return entrega.Aguarda(QStringLiteral("porta"), mensagem);
+    };
+    TAquisicao aquisicao(ambiente);
     nucleo = &aquisicao;
+    TOperacoesDoNucleo operacoes(aquisicao, ambiente);
+    estacao.DefineNucleo(&aquisicao, &operacoes);
+    dialogos.DefineOuvintes([&estacao](const TEstado& e) { estacao.MudouEstado(e); },
+                            [&estacao](const QString& linha) { estacao.NovaLinha(linha); },
+                            [&estacao](const QString& texto) { estacao.NovoAviso(texto); });
+    estacao.ReiniciaConcentrador = [&aquisicao] {
+        try {
+            aquisicao.ReiniciaConcentrador();
+            aquisicao.Anota(QStringLiteral(
+                "[serviço] Data/Hora do concentrador acertada: a ligação com o concentrador foi reiniciada"));
+        } catch (const std::exception& e) {
+            // The link is down and cannot be brought back from here: ended
+            // as a start that failed at the port, for the service manager
+            // to start it again.
+            aquisicao.Anota(QStringLiteral("Erro ao reiniciar a ligação com o concentrador: ") + Mensagem(e));
+            QCoreApplication::exit(CodigoSaida(TSaida::PortaSerial));
+        }
+    };
 
     // A database that is not reachable yet is no failure: the start-up keeps
     // trying, and says what it waits for where an administrator looks.
@@ -98,6 +228,11 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         Notifica(
             LinhaStatus(QStringLiteral("Aguardando o banco de dados (tentativa %1): %2").arg(tentativas).arg(motivo))
             + QStringLiteral("\nEXTEND_TIMEOUT_USEC=30000000"));
+        // What a window or --estado shows meanwhile.
+        TEstado estado;
+        estado.Status = QStringLiteral("Aguardando o banco de dados");
+        estado.Situacao = QStringLiteral("Aguardando o banco de dados (tentativa %1): %2").arg(tentativas).arg(motivo);
+        estacao.MudouEstado(estado);
         if (motivo != ultimoMotivo) {
             ultimoMotivo = motivo;
             aquisicao.Anota(QStringLiteral("[serviço] Aguardando o banco de dados, nova tentativa a cada 7 segundos: ")
@@ -183,6 +318,7 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
         statusEnviado = statusPendente = aquisicao.TextoSituacao();
         Notifica(QStringLiteral("READY=1\n") + LinhaStatus(statusEnviado));
         desdeStatus.start();
+        estacao.Pronta();
     };
     passos.Parando = [] { Notifica(QStringLiteral("STOPPING=1")); };
     return inicio.Executa(aquisicao, passos);

@@ -54,6 +54,8 @@ TArgumentos LeArgumentos(const QStringList& argumentos, bool deixaToolkit)
             a.Ajuda = true;
         else if (arg == QStringLiteral("--version"))
             a.Versao = true;
+        else if (arg == QStringLiteral("--estado"))
+            a.Estado = true;
         else if (arg == QStringLiteral("--pasta-dados") || arg == QStringLiteral("--pasta-logs")) {
             a.Pastas << arg;
             if (i + 1 < argumentos.size())
@@ -79,6 +81,9 @@ TArgumentos LeArgumentos(const QStringList& argumentos, bool deixaToolkit)
         a.Erro = QStringLiteral("--desde %1 é depois de --ate %2")
                      .arg(a.Periodo.Desde->toString(QStringLiteral("dd/MM/yyyy")),
                           a.Periodo.Ate->toString(QStringLiteral("dd/MM/yyyy")));
+    if (a.Erro.isEmpty() && a.Estado && (a.Servico || a.ReprocessaQuarentena || a.ConfereEncerrantes))
+        a.Erro = QStringLiteral("--estado não pode ser usada com --servico, --reprocessa-quarentena nem "
+                                "--confere-encerrantes");
     return a;
 }
 
@@ -87,6 +92,7 @@ QString TextoAjuda(const QString& programa)
     return QStringLiteral(
                "Uso: %1 [--servico | --reprocessa-quarentena] [--pasta-dados PASTA] [--pasta-logs PASTA]\n"
                "       %1 --confere-encerrantes [--desde DD/MM/AAAA] [--ate DD/MM/AAAA]\n"
+               "       %1 --estado\n"
                "\n"
                "Lê os abastecimentos do concentrador e grava no banco de dados do posto.\n"
                "\n"
@@ -100,6 +106,7 @@ QString TextoAjuda(const QString& programa)
                "                rodando, com o banco num servidor); --desde e --ate limitam as datas\n"
                "  --pasta-dados PASTA  diário, quarentena e logs nesta pasta (ou ZENTROQ_PASTA_DADOS)\n"
                "  --pasta-logs PASTA   só os logs nesta pasta (ou ZENTROQ_PASTA_LOGS)\n"
+               "  --estado      mostra o estado do serviço em execução (pelo barramento do sistema)\n"
                "  --help, -h    mostra este texto\n"
                "  --version     mostra a versão\n"
                "\n"
@@ -110,7 +117,9 @@ QString TextoAjuda(const QString& programa)
                "Com --reprocessa-quarentena: 0 nada ficou na quarentena, 1 algum abastecimento ficou (ou outra\n"
                "falha), 2 e 3 como acima, 6 outro programa usa a pasta de dados.\n"
                "Com --confere-encerrantes: 0 nenhuma quebra, 1 quebras encontradas, 2, 3 e 8 como acima,\n"
-               "9 o banco de dados não pôde ser lido.\n")
+               "9 o banco de dados não pôde ser lido.\n"
+               "Com --estado: 0 coletando, 1 abastecimentos retidos, 2 não está coletando,\n"
+               "3 serviço ou barramento do sistema ausente.\n")
         .arg(programa);
 }
 

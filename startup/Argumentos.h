@@ -18,6 +18,9 @@ struct TArgumentos {
     TPeriodoEncerrantes Periodo;  // --desde, --ate
     bool Ajuda = false;
     bool Versao = false;
+    // Asks the running service its state, prints it and ends with a
+    // monitoring plugin's status.
+    bool Estado = false;
     QString Erro;  // what is wrong with the command line; empty when nothing is
     // The folder options (--pasta-dados, --pasta-logs) with their values,
     // for LeOpcoes to read and check.

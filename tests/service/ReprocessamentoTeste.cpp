@@ -67,6 +67,14 @@ protected:
         e.insert(QStringLiteral("ZENTROQ_ALIASES"), Pasta("nenhum-aliases.conf"));
         e.insert(QStringLiteral("ZENTROQ_PASTA_TRAVAS"), Pasta("dados"));
         e.insert(QStringLiteral("TORVADANIX_COM1"), Pasta("nenhuma-porta"));
+        // The service waits that long for a folder held by another program.
+        e.insert(QStringLiteral("ZENTROQ_ESPERA_ENTREGA_S"), QStringLiteral("1"));
+        // A sanitizer build's leak check in the program sees whole stacks:
+        // Qt's libraries keep no frame pointers, and the D-Bus manager's one
+        // thread is told apart only by its frames (scripts/lsan.supp).
+        if (e.contains(QStringLiteral("ASAN_OPTIONS")))
+            e.insert(QStringLiteral("ASAN_OPTIONS"),
+                     e.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
         p.setProcessEnvironment(e);
         p.setWorkingDirectory(Pasta("atual"));
         QStringList args{modo};
@@ -151,8 +159,9 @@ TEST_F(Reprocessamento, PastaDeDadosEmUsoRecusaNomeandoOProcesso)
     QFile log(Pasta("dados/LogErroConcentrador"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll())
-                    .contains(QStringLiteral("Erro na inicialização: Outro programa Zentroq já está usando a pasta de dados %1, "
-                                             "processo %2 (")
+                    .contains(QStringLiteral(
+                                  "Erro na inicialização: Outro programa Zentroq já está usando a pasta de dados %1, "
+                                  "processo %2 (")
                                   .arg(Pasta("dados"))
                                   .arg(::getpid())));
     outro.Libera();

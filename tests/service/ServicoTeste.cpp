@@ -2,8 +2,10 @@
 // no display at all, the real library against the emulator, a real station
 // database, and a notify socket of the test's own standing in for systemd.
 #include "BancoTeste.h"
+#include "BarramentoPrivado.h"
 #include "Emulador.h"
 #include "SinalProprio.h"
+#include "TravaDados.h"
 #include "TravaPorta.h"
 
 #include <QDeadlineTimer>
@@ -124,6 +126,12 @@ protected:
         e.insert(QStringLiteral("ZENTROQ_POLLING_MS"), QStringLiteral("50"));
         e.insert(QStringLiteral("ZENTROQ_PASTA_TRAVAS"), Pasta("travas"));
         e.insert(QStringLiteral("ZENTROQ_ALIASES"), Pasta("nenhum-aliases.conf"));
+        // A sanitizer build's leak check in the program sees whole stacks:
+        // Qt's libraries keep no frame pointers, and the D-Bus manager's one
+        // thread is told apart only by its frames (scripts/lsan.supp).
+        if (e.contains(QStringLiteral("ASAN_OPTIONS")))
+            e.insert(QStringLiteral("ASAN_OPTIONS"),
+                     e.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
         return e;
     }
     void Inicia(QProcessEnvironment ambiente, QStringList argumentos = {QStringLiteral("--servico")})
@@ -208,7 +216,9 @@ TEST_F(Servico, SemTelaLeAbastecimentosDePontaAPontaEParaComSigterm)
     CriaBanco();
     TSocketNotificacao systemd(Pasta("notify"));
     ASSERT_TRUE(systemd.Ligado);
-    QProcessEnvironment e = Ambiente();
+    // A system bus, as on a station: the service offers itself there.
+    TBarramentoPrivado barramento;
+    QProcessEnvironment e = barramento.Ambiente(Ambiente());
     e.insert(QStringLiteral("NOTIFY_SOCKET"), systemd.Caminho);
     Inicia(e);
     ASSERT_FALSE(systemd.Ate(QStringLiteral("READY=1"), 15000).isEmpty()) << LogErro().toStdString();
@@ -371,17 +381,58 @@ TEST_F(Servico, FalhaDeInicioDizOMotivoNaSaidaDeErroComSeuStatus)
     }
 }
 
+// A port another program keeps is waited for (a window lets it go once it
+// sees the service), then refused as it always was.
 TEST_F(Servico, SegundoProgramaNaMesmaPortaRecusaIniciar)
 {
     CriaBanco();
     TTravaPorta outro;
     ASSERT_EQ(outro.Obtem(Pasta("travas"), 1), TTravaPorta::TResultado::Obtida);
-    Inicia(Ambiente());
+    QProcessEnvironment e = Ambiente();
+    e.insert(QStringLiteral("ZENTROQ_ESPERA_ENTREGA_S"), QStringLiteral("1"));
+    Inicia(e);
     EXPECT_EQ(Termina(10000), 6);
     EXPECT_TRUE(LogErro().contains(
         QStringLiteral("Outro programa Zentroq já está usando a porta COM1 do concentrador (processo %1 ")
             .arg(::getpid())))
         << LogErro().toStdString();
+    EXPECT_TRUE(LogErro().contains(QStringLiteral(" Aguardando até 1 segundos que a outra instância a entregue.")))
+        << LogErro().toStdString();
+}
+
+// The hand-over: the data folder and the port held by another program (a
+// polling window) when the service starts; once that one lets go the
+// service takes both and collects, the fueling made meanwhile included.
+TEST_F(Servico, PortaEPastaEntreguesPorOutroProgramaDuranteAEspera)
+{
+    TEmulador emulador(TEmulador::CenarioDemo());
+    ASSERT_TRUE(emulador.Rodando());
+    CriaBanco();
+    auto pasta = std::make_unique<TTravaDados>();
+    ASSERT_EQ(pasta->Obtem(Pasta("programa")), TTravaDados::TResultado::Obtida);
+    auto porta = std::make_unique<TTravaPorta>();
+    ASSERT_EQ(porta->Obtem(Pasta("travas"), 1), TTravaPorta::TResultado::Obtida);
+    TSocketNotificacao systemd(Pasta("notify"));
+    ASSERT_TRUE(systemd.Ligado);
+    QProcessEnvironment e = Ambiente();
+    e.insert(QStringLiteral("NOTIFY_SOCKET"), systemd.Caminho);
+    Inicia(e);
+    EXPECT_TRUE(Ate([this] { return LogErro().contains(QStringLiteral("que a outra instância a entregue")); }, 10000))
+        << LogErro().toStdString();
+    ASSERT_TRUE(emulador.Comanda(QStringLiteral("abastece bico=0A litros=20")));
+    // The other program lets go of the folder, then, a moment later, of the port.
+    pasta.reset();
+    QThread::msleep(600);
+    EXPECT_EQ(Programa.state(), QProcess::Running);
+    porta.reset();
+    ASSERT_FALSE(systemd.Ate(QStringLiteral("READY=1"), 20000).isEmpty()) << LogErro().toStdString();
+    EXPECT_TRUE(Ate([this] { return LinhasAtividade() == 1; }, 15000)) << LogErro().toStdString();
+    Sinaliza(SIGTERM);
+    EXPECT_EQ(Termina(10000), 0);
+    EXPECT_EQ(Banco->Conta(QStringLiteral("select * from MvAbast")), 1);
+    // One line for each wait, and no refusal.
+    EXPECT_EQ(LogErro().count(QStringLiteral("que a outra instância a entregue")), 2) << LogErro().toStdString();
+    EXPECT_FALSE(LogErro().contains(QStringLiteral("Erro na inicialização"))) << LogErro().toStdString();
 }
 
 // A database that cannot be reached yet is waited for, said so, and a stop

@@ -20,6 +20,7 @@ TEST(Argumentos, OpcoesConhecidasEDesconhecidas)
         const char* nome;
         QStringList args;
         bool servico, ajuda, versao, erro;
+        bool estado = false;
     };
     const Caso casos[] = {
         {"nenhum", {}, false, false, false, false},
@@ -30,6 +31,8 @@ TEST(Argumentos, OpcoesConhecidasEDesconhecidas)
         {"desconhecida", {"--servico", "--porta=1"}, true, false, false, true},
         {"posicional", {"posto.fdb"}, false, false, false, true},
         {"servico_de_um_traco", {"-servico"}, false, false, false, true},
+        {"estado", {"--estado"}, false, false, false, false, true},
+        {"estado_com_servico", {"--servico", "--estado"}, true, false, false, true, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -37,6 +40,7 @@ TEST(Argumentos, OpcoesConhecidasEDesconhecidas)
         EXPECT_EQ(a.Servico, c.servico);
         EXPECT_EQ(a.Ajuda, c.ajuda);
         EXPECT_EQ(a.Versao, c.versao);
+        EXPECT_EQ(a.Estado, c.estado);
         EXPECT_EQ(!a.Erro.isEmpty(), c.erro) << a.Erro.toStdString();
         if (c.erro)
             EXPECT_TRUE(a.Erro.contains(c.args.last()));
@@ -101,6 +105,29 @@ TEST_F(DialogosServico, MensagemRepetidaViraUmaLinhaEUmaContagem)
                       }));
 }
 
+// An attached window shows the core's messages as notices: each question
+// with the answer the service took, each message once however often the
+// log counts it.
+TEST_F(DialogosServico, AvisosDizemARespostaTomadaEUmaVezSo)
+{
+    QStringList avisos;
+    Dialogos.DefineOuvintes({}, {}, [&avisos](const QString& t) { avisos << t; });
+    const QString pergunta = QStringLiteral("Impossível conectar ao banco de dados. \rDeseja tentar novamente?");
+    EXPECT_TRUE(Dialogos.PerguntaInformando(pergunta));
+    EXPECT_TRUE(Dialogos.PerguntaInformando(pergunta));
+    Fim = true;
+    EXPECT_FALSE(Dialogos.PerguntaInformando(pergunta));
+    Dialogos.Erro(QStringLiteral("Erro ao ler abastecimento"));
+    Dialogos.Erro(QStringLiteral("Erro ao ler abastecimento"));
+    EXPECT_EQ(avisos, (QStringList{
+                          QStringLiteral("Impossível conectar ao banco de dados. \nDeseja tentar novamente? — "
+                                         "respondida pelo serviço: Sim"),
+                          QStringLiteral("Impossível conectar ao banco de dados. \nDeseja tentar novamente? — "
+                                         "respondida pelo serviço: Não"),
+                          QStringLiteral("Erro ao ler abastecimento"),
+                      }));
+}
+
 TEST_F(DialogosServico, LogQueFalhaNaoImpedeAResposta)
 {
     TDialogosServico d([](const QString&) { throw EErro(QStringLiteral("disco cheio")); }, [] { return false; });
@@ -125,6 +152,29 @@ TEST(UnidadeDoServico, NaoReiniciaAsFalhasQueSoUmaPessoaCorrige)
     listados.sort();
     esperados.sort();
     EXPECT_EQ(listados, esperados);
+}
+
+// The service offers the station on the system bus: the unit wants it and
+// comes after it, without requiring it (the service collects without one).
+TEST(UnidadeDoServico, VemDepoisDoBarramentoSemDependerDele)
+{
+    QFile unidade(QStringLiteral(ZENTROQ_UNIDADE));
+    ASSERT_TRUE(unidade.open(QIODevice::ReadOnly));
+    QStringList depois, quer, exige;
+    for (const QByteArray& linha : unidade.readAll().split('\n')) {
+        const QString l = QString::fromUtf8(linha).trimmed();
+        const QString valor = l.mid(l.indexOf(QChar('=')) + 1);
+        if (l.startsWith(QStringLiteral("After=")))
+            depois << valor.split(QChar(' '), Qt::SkipEmptyParts);
+        else if (l.startsWith(QStringLiteral("Wants=")))
+            quer << valor.split(QChar(' '), Qt::SkipEmptyParts);
+        else if (l.startsWith(QStringLiteral("Requires=")) || l.startsWith(QStringLiteral("BindsTo=")))
+            exige << valor.split(QChar(' '), Qt::SkipEmptyParts);
+    }
+    EXPECT_TRUE(depois.contains(QStringLiteral("dbus.socket"))) << depois.join(' ').toStdString();
+    EXPECT_TRUE(quer.contains(QStringLiteral("dbus.socket"))) << quer.join(' ').toStdString();
+    EXPECT_FALSE(exige.contains(QStringLiteral("dbus.socket")));
+    EXPECT_FALSE(exige.contains(QStringLiteral("dbus.service")));
 }
 
 TEST(TravaPorta, UmProgramaPorPorta)
