@@ -42,7 +42,7 @@ const QString TMenuPrin::TituloInicial = QStringLiteral("Comunicação com o Con
 const QString TMenuPrin::TituloPrincipal = QStringLiteral("Bralvex for Windows - Comunicador Torvadanix ");
 const QString TMenuPrin::TextoServicoParado = QStringLiteral("Serviço Zentroq parado");
 const QString TMenuPrin::TextoSaudeServicoParado =
-    QStringLiteral("O serviço Zentroq parou: esta janela aguarda que ele volte e não consulta o concentrador");
+    QStringLiteral("Serviço Zentroq parado: a janela aguarda, sem coletar");
 const QString TMenuPrin::TextoEsperaServico = QStringLiteral("Aguardando o serviço Zentroq iniciar");
 
 namespace {
