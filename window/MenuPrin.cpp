@@ -12,6 +12,7 @@
 #include "Erro.h"
 #include "Logs.h"
 #include "Medidas.h"
+#include "OperacoesDoNucleo.h"
 #include "OperacoesRemotas.h"
 #include "PainelLog.h"
 #include "TirarEncerrantes.h"
@@ -377,13 +378,11 @@ void TMenuPrin::EntregaAoServico()
     // waits for them. Fuelings handed over and not yet stored stay in the
     // journal, which the service reads as it starts.
     Aquisicao_->Encerra();
-    for (TConexao* c : {Aquisicao_->CnBralvex, ConexaoOperacoes_}) {
-        // An embedded database is opened by one process at a time.
-        try {
-            if (c)
-                c->Fecha();
-        } catch (const std::exception&) {
-        }
+    // An embedded database is opened by one process at a time.
+    OperacoesNucleo_.reset();
+    try {
+        Aquisicao_->CnBralvex->Fecha();
+    } catch (const std::exception&) {
     }
     Anexada_ = true;
     Logs_ = std::make_unique<TLogs>(CabecalhoLog, VisualizaLog, StatusPainel1);
@@ -521,25 +520,12 @@ TContextoForm TMenuPrin::ContextoForm()
         c.MostraErroAplicacao = Ambiente.MostraErroAplicacao;
         return c;
     }
-    if (!ConexaoOperacoes_) {
-        const auto fimPedido = Ambiente.FimPedido;
-        ConexaoOperacoes_ =
-            CriaConexaoOperacoes(*Aquisicao_->CnBralvex, Ambiente.SemRespostaBancoMs, [this, fimPedido] {
-                return Aquisicao_->FimSolicitado() || (fimPedido && fimPedido());
-            }).release();
-        ConexaoOperacoes_->setParent(this);
-    }
-    // The core's parameters as they stand: they take effect at the next connect.
-    ConexaoOperacoes_->Params = Aquisicao_->CnBralvex->Params;
+    if (!OperacoesNucleo_)
+        OperacoesNucleo_ = std::make_unique<TOperacoesDoNucleo>(*Aquisicao_, Ambiente);
     TContextoForm c;
-    c.Conexao = ConexaoOperacoes_;
-    c.Concentrador = Aquisicao_->Concentrador.get();
+    static_cast<TContextoOperacoes&>(c) = OperacoesNucleo_->Contexto();
     c.Dialogos = Ambiente.Dialogos;
-    c.Formatos = Ambiente.Formatos;
-    c.Relogio = Ambiente.Relogio;
-    c.SuspendePolling = [this](bool s) { Aquisicao_->SuspendePolling(s); };
     c.MostraErroAplicacao = Ambiente.MostraErroAplicacao;
-    c.ProcessaAbastecimento = [this](const TAbastecimento& r) { Aquisicao_->ProcessaAbastecimento(r); };
     return c;
 }
 

@@ -20,6 +20,7 @@ class QAction;
 struct TContextoForm;
 class TConexao;
 class TLogs;
+class TOperacoesDoNucleo;
 class TClienteEstacao;
 
 // How the window meets the station's service on the system bus.
@@ -140,7 +141,8 @@ private:
 
     TAmbiente Ambiente;
     TAquisicao* Aquisicao_ = nullptr;       // a child of the window
-    TConexao* ConexaoOperacoes_ = nullptr;  // a child of the window, made on first use
+    // The forms' operations on the core, with their own connection; made on first use.
+    std::unique_ptr<TOperacoesDoNucleo> OperacoesNucleo_;
     std::unique_ptr<TLogs> Logs_;
     QString Versao_;
     std::function<void(const QString&)> MostraSaude_;
