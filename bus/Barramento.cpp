@@ -7,6 +7,9 @@
 void RegistraTiposBarramento()
 {
     qDBusRegisterMetaType<TListaMapas>();
+    // A slot that names the list by its alias is found too: the bus matches
+    // a slot's parameters by their type's name.
+    qRegisterMetaType<TListaMapas>("TListaMapas");
 }
 
 namespace {

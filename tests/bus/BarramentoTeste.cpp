@@ -93,6 +93,18 @@ TEST_F(NoBarramento, OsRegistrosChegamInteirosComAcentosEValoresFracionados)
 
 TEST_F(NoBarramento, QuemNaoEOperadorLeOEstadoMasNaoAlteraPrecos)
 {
+    // The operator may: the refusal below is the policy's, not a method missing.
+    QDBusConnection cliente = bus->Conecta(QStringLiteral("cliente"));
+    QDBusMessage m = QDBusMessage::createMethodCall(Barramento::Servico, Barramento::Caminho, Barramento::Interface,
+                                                    QStringLiteral("AlteraPrecos"));
+    m << QStringLiteral("op-2") << QVariant::fromValue(TListaMapas{ParaMapa(TPrecoNovo{"001", "10", "5,990"})})
+      << false;
+    QDBusPendingCall chamada = cliente.asyncCall(m);
+    ASSERT_TRUE(QTest::qWaitFor([&chamada] { return chamada.isFinished(); }, 20000));
+    QDBusReply<QVariantMap> r = chamada.reply();
+    ASSERT_TRUE(r.isValid()) << qPrintable(r.error().message());
+    EXPECT_EQ(ResultadoPrecosDoMapa(r.value()).Avisos, QStringList{QStringLiteral("5,990")});
+
     EXPECT_EQ(ChamaComoNinguem(QStringLiteral("Estado")), 0) << qPrintable(saida);
     EXPECT_NE(
         ChamaComoNinguem(QStringLiteral("AlteraPrecos"), {QStringLiteral("string:op"), QStringLiteral("array:string:"),
