@@ -422,17 +422,25 @@ TEST_F(ServicoNoBarramento, LinhasDoDiaPorNumeroERelogioAcertadoSemParar)
 
     const QVariantMap estado = Estado();
     EXPECT_EQ(estado.value(QStringLiteral("UltimoAbastecimento")).toString(), Ouvinte.Linhas[2].Linha);
-    // A window that only follows the announcements ends with the same state.
-    ASSERT_TRUE(QTest::qWaitFor(
+    // A window that only follows the announcements ends with the same state,
+    // by either signal (each is a message of its own: they arrive one after
+    // the other).
+    QVariantMap acumulado;
+    auto acumula = [&] {
+        acumulado.clear();
+        for (const QVariantMap& m : Ouvinte.Mudadas) acumulado.insert(m);
+        return acumulado;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return !Ouvinte.Estados.isEmpty()
-                   && Ouvinte.Estados.last().value(QStringLiteral("UltimoAbastecimento")) == Ouvinte.Linhas[2].Linha;
+                   && Ouvinte.Estados.last().value(QStringLiteral("UltimoAbastecimento")) == Ouvinte.Linhas[2].Linha
+                   && acumula().value(QStringLiteral("UltimoAbastecimento")) == Ouvinte.Linhas[2].Linha;
         },
         5000));
+    ASSERT_FALSE(Ouvinte.Estados.isEmpty());
     EXPECT_EQ(Ouvinte.Estados.last().keys(), estado.keys());
-    QVariantMap acumulado;
-    for (const QVariantMap& m : Ouvinte.Mudadas) acumulado.insert(m);
-    EXPECT_EQ(acumulado.value(QStringLiteral("UltimoAbastecimento")).toString(), Ouvinte.Linhas[2].Linha);
+    EXPECT_EQ(acumula().value(QStringLiteral("UltimoAbastecimento")).toString(), Ouvinte.Linhas[2].Linha);
     EXPECT_EQ(estado.value(QStringLiteral("Retidos")).toUInt(), 0u);
     EXPECT_EQ(estado.value(QStringLiteral("EmQuarentena")).toUInt(), 0u);
     EXPECT_TRUE(estado.value(QStringLiteral("Versao")).toString().startsWith(QStringLiteral("zentroq v")));
