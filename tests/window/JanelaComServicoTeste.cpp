@@ -293,4 +293,102 @@ TEST_F(JanelaComServico, PainelMostraOsAbastecimentosEAcompanhaOServicoQueReinic
     JanelaNaoEscreveuNada();
 }
 
+// The operator's forms in the attached window, through the service, on the
+// concentrator and the database, with the texts the forms show when the
+// window polls by itself. Polling every hour: the capture by ID is the only
+// way a fueling comes in.
+TEST_F(JanelaComServico, FormulariosDaJanelaAnexadaChegamAoConcentradorEAoBancoPeloServico)
+{
+    MontaPosto();
+    IniciaServico(3600 * 1000);
+    ASSERT_TRUE(AteColetando()) << LogErro().toStdString();
+    AbreJanelaAnexada();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Filho<QToolButton>("SpAlteraPreco")->isEnabled(); }, 10000));
+
+    // A price: the grid lists the service's nozzles as the form does on the
+    // station's own database; OK sends what was typed and says nothing.
+    DentroDoModalQuandoAbrir([](QWidget* m) {
+        auto* form = qobject_cast<TFAlteraPreco*>(m);
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->GridBombas->rowCount(), 11);
+        EXPECT_EQ(form->GridBombas->Texto(0, 0), QStringLiteral("001"));
+        EXPECT_EQ(form->GridBombas->Texto(1, 0), QStringLiteral("Bico 01 Gasolina Comum"));
+        EXPECT_EQ(form->GridBombas->Texto(2, 0), QStringLiteral("5,890"));
+        ASSERT_EQ(form->CodConcentrador(6), QStringLiteral("010"));
+        form->GridBombas->setFocus();
+        form->GridBombas->setCurrentCell(6, 2);
+        // A key at a time to whatever has the focus: the first starts the cell's editor.
+        for (QChar c : QStringLiteral("6,1")) QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(form->GridBombas->Texto(2, 6), QStringLiteral("6,100"));
+        QTest::mouseClick(form->BtOk, Qt::LeftButton);
+        form->close();
+    });
+    Filho<QToolButton>("SpAlteraPreco")->click();
+    EXPECT_TRUE(Dialogos.Textos().isEmpty()) << Dialogos.Textos().join('|').toStdString();
+
+    // A block of nozzle 010 (address 0A), read back from the concentrator
+    // when the form opens again, and released.
+    auto bloqueio = [this](bool bloqueadoAntes, bool bloqueia) {
+        DentroDoModalQuandoAbrir([=](QWidget* m) {
+            auto* form = qobject_cast<TFBloqDesbBico*>(m);
+            ASSERT_NE(form, nullptr);
+            ASSERT_EQ(form->GridBombas->Texto(2, 6), QStringLiteral("010"));
+            EXPECT_EQ(form->Marcada(6), bloqueadoAntes);
+            EXPECT_FALSE(form->Marcada(0));
+            if (bloqueia != bloqueadoAntes) {
+                form->GridBombas->setFocus();
+                form->GridBombas->setCurrentCell(6, 0);
+                QTest::keyClick(form->GridBombas, Qt::Key_Space);
+            }
+            QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        });
+        Filho<QToolButton>("SpeedButton3")->click();
+    };
+    bloqueio(false, true);
+    bloqueio(true, false);
+    bloqueio(false, false);
+    EXPECT_TRUE(Dialogos.Textos().isEmpty()) << Dialogos.Textos().join('|').toStdString();
+
+    // Fueling 17 waits at the concentrator, at nozzle 0A, priced by the
+    // concentrator itself: captured by ID through the form, it comes with
+    // the price the form sent, and its line comes to the pane.
+    ASSERT_TRUE(Emulador->Comanda(
+        QStringLiteral("proximo-id 17\nabastece bico=0A litros=10 data=%1 hora=09:30:00").arg(Hoje())));
+    Dialogos.Respostas = {true, true, true};
+    DentroDoModalQuandoAbrir([](QWidget* m) {
+        auto* form = qobject_cast<TFCapturaAbast*>(m);
+        ASSERT_NE(form, nullptr);
+        for (const char* id : {"17", "4321"}) {
+            form->edtIDAbast->setFocus();
+            form->edtIDAbast->selectAll();
+            QTest::keyClicks(form->edtIDAbast, QString::fromLatin1(id));
+            QTest::mouseClick(form->BtOk, Qt::LeftButton);
+            EXPECT_TRUE(form->isVisible()) << "a capture closed the form";
+        }
+        QTest::mouseClick(form->BtCancelar, Qt::LeftButton);
+    });
+    Filho<QToolButton>("btnCapAbast")->click();
+    EXPECT_EQ(Dialogos.Textos(), (QStringList{QStringLiteral("Confirma a captura do Registro 17?"),
+                                              QStringLiteral("Abastecimento 17 capturado com sucesso! "),
+                                              QStringLiteral("Confirma a captura do Registro 4321?"),
+                                              QStringLiteral("Registro de abastecimento nº: 4321 não encontrado.")}));
+    ASSERT_TRUE(PainelMostraODia(1)) << Painel().join('|').toStdString() << "\n" << LogErro().toStdString();
+    EXPECT_TRUE(Painel()[0].contains(QStringLiteral("0017"))) << Painel()[0].toStdString();
+    EXPECT_TRUE(ErrosAplicacao.isEmpty()) << ErrosAplicacao.join('|').toStdString();
+
+    ASSERT_EQ(ParaServico(), 0);
+    const auto gravados = Banco->Linhas(QStringLiteral("select Id, CodBico, PrecoUnit, Litragem from MvAbast"));
+    ASSERT_EQ(gravados.size(), 1);
+    EXPECT_EQ(gravados[0][0].toInt(), 17);
+    EXPECT_EQ(gravados[0][1].toString(), QStringLiteral("007"));
+    EXPECT_DOUBLE_EQ(gravados[0][2].toDouble(), 6.1);
+    EXPECT_DOUBLE_EQ(gravados[0][3].toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(
+        Banco->Linhas(QStringLiteral("select PrecoVenda from Bombas where CodBico = '007'"))[0][0].toDouble(), 6.1);
+    // Read back by ID: the concentrator's queue still holds it.
+    EXPECT_TRUE(Entregues().isEmpty());
+    JanelaNaoEscreveuNada();
+}
+
 }  // namespace
