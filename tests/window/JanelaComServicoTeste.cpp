@@ -42,7 +42,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <linux/close_range.h>
+#include <unistd.h>
 #include <memory>
 
 #ifndef ZENTROQ_PROGRAMA
@@ -123,6 +126,11 @@ protected:
         Servico.setProcessEnvironment(e);
         Servico.setWorkingDirectory(Pasta("atual"));
         Servico.setProcessChannelMode(QProcess::ForwardedChannels);
+        // As systemd starts it: with none of this process's open files. The
+        // database engine opens the station's file without close-on-exec,
+        // and a copy of that descriptor in the service would hold the
+        // file's lock for the window in this process after it let go.
+        Servico.setChildProcessModifier([] { ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); });
         Servico.start(Pasta("programa/zentroq"), {QStringLiteral("--servico")});
         ASSERT_TRUE(Servico.waitForStarted(5000));
     }
@@ -229,6 +237,7 @@ protected:
     std::unique_ptr<TMenuPrin> Janela;
     QTemporaryDir DaJanela[3];
     TRelogioFixo Relogio{QDateTime::currentDateTime()};
+    TRelogio RelogioReal;
     TDialogosRoteiro Dialogos;
     QStringList ErrosAplicacao;
 };
@@ -389,6 +398,67 @@ TEST_F(JanelaComServico, FormulariosDaJanelaAnexadaChegamAoConcentradorEAoBancoP
     // Read back by ID: the concentrator's queue still holds it.
     EXPECT_TRUE(Entregues().isEmpty());
     JanelaNaoEscreveuNada();
+}
+
+// Never both, never neither: a window polling the station (its own core on
+// the same folders, port locks and database) lets go of it once the real
+// service starts and takes the name, and attaches; the service, waiting for
+// the port and the data folder meanwhile, takes over from the journal. The
+// emulator keeps handing fuelings over throughout: each is stored once, and
+// the pane ends showing the whole day's file, the window's lines and the
+// service's.
+TEST_F(JanelaComServico, JanelaQuePollaEntregaOPostoAoServicoQueIniciaSemPerderNemDobrar)
+{
+    MontaPosto();
+    TAmbiente a = AmbienteDeTeste(RelogioReal, Dialogos, Pasta("programa"), Pasta("atual"));
+    a.PastaTravas = Pasta("travas");
+    a.IntervaloPolling = 20;
+    a.CriaConcentrador = [] {
+        return std::make_unique<TTorvadanix>(TFormatos::Brasileiros(), QStringLiteral(TORVADANIX_BIBLIOTECA));
+    };
+    AbreJanela(a, false);
+    ASSERT_FALSE(Janela->FimSolicitado()) << Dialogos.Textos().join('|').toStdString();
+    ASSERT_FALSE(Janela->Anexada());
+    ASSERT_TRUE(Janela->Aquisicao().LeConcentrador->isActive());
+
+    auto abastece = [this](int de, int ate) {
+        QStringList l;
+        for (int id = de; id <= ate; ++id)
+            l << QStringLiteral("abastece bico=%1 litros=%2 data=%3 hora=10:%4:00 id=%5")
+                     .arg(QString::fromLatin1(id % 2 ? "04" : "0A"))
+                     .arg(10 + id % 7)
+                     .arg(Hoje())
+                     .arg(id % 60, 2, 10, QChar('0'))
+                     .arg(id);
+        return Emulador->Comanda(l.join(QChar('\n')));
+    };
+    ASSERT_TRUE(abastece(101, 103));
+    ASSERT_TRUE(PainelMostraODia(3)) << Painel().join('|').toStdString() << "\n" << LogErro().toStdString();
+
+    // The service starts while the concentrator hands more over.
+    IniciaServico();
+    ASSERT_TRUE(abastece(104, 106));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Janela->Anexada(); }, 30000)) << LogErro().toStdString();
+    EXPECT_FALSE(Janela->TemNucleo() && Janela->Aquisicao().LeConcentrador->isActive());
+    ASSERT_TRUE(abastece(107, 109));
+    ASSERT_TRUE(AteColetando()) << LogErro().toStdString();
+    EXPECT_FALSE(ProcessoTemAberto(Emulador->Dispositivo())) << "the window still holds the serial port";
+    ASSERT_TRUE(abastece(110, 112));
+    ASSERT_TRUE(PainelMostraODia(12)) << Painel().join('|').toStdString() << "\n" << LogErro().toStdString();
+    EXPECT_NE(Status(), TMenuPrin::TextoServicoParado);
+
+    ASSERT_EQ(ParaServico(), 0) << LogErro().toStdString();
+    QList<int> esperados;
+    for (int id = 101; id <= 112; ++id) esperados << id;
+    QList<int> entregues = Entregues();
+    std::sort(entregues.begin(), entregues.end());
+    EXPECT_EQ(entregues, esperados);
+    QList<int> gravados;
+    for (const QVariantList& l : Banco->Linhas(QStringLiteral("select Id from MvAbast order by Id")))
+        gravados << l[0].toInt();
+    EXPECT_EQ(gravados, esperados);
+    EXPECT_TRUE(ErrosAplicacao.isEmpty()) << ErrosAplicacao.join('|').toStdString();
+    EXPECT_TRUE(Dialogos.Textos().isEmpty()) << Dialogos.Textos().join('|').toStdString();
 }
 
 }  // namespace
