@@ -374,16 +374,18 @@ void TMenuPrin::DepoisDoTick()
 void TMenuPrin::EntregaAoServico()
 {
     EntregaPendente_ = false;
-    // The port, its lock and the data folder's lock go first: the service
-    // waits for them. Fuelings handed over and not yet stored stay in the
-    // journal, which the service reads as it starts.
-    Aquisicao_->Encerra();
-    // An embedded database is opened by one process at a time.
+    // An embedded database is opened by one process at a time: it is let go
+    // before the locks, so a service that takes them finds it free. No tick
+    // runs in between (this runs after one has returned).
     OperacoesNucleo_.reset();
     try {
         Aquisicao_->CnBralvex->Fecha();
     } catch (const std::exception&) {
     }
+    // Then the port, its lock and the data folder's lock, which the service
+    // waits for. Fuelings handed over and not yet stored stay in the
+    // journal, which the service reads as it starts.
+    Aquisicao_->Encerra();
     Anexada_ = true;
     Logs_ = std::make_unique<TLogs>(CabecalhoLog, VisualizaLog, StatusPainel1);
     const QDate hoje = Ambiente.Relogio ? Ambiente.Relogio->Agora().date() : QDate::currentDate();
