@@ -42,8 +42,17 @@ TArquivosLog::TArquivosLog(QString pasta, const TFormatos& formatos, const TRelo
 
 QString TArquivosLog::ArquivoLogDoDia() const
 {
-    const QString data = SubstituiTexto(DataDeHoje(), QStringLiteral("/"), QString());
-    return QDir(Pasta).filePath(QStringLiteral("LogZentroq") + data);
+    return ArquivoLogDoDia(DiaDoLog());
+}
+
+QString TArquivosLog::ArquivoLogDoDia(const QString& dia) const
+{
+    return QDir(Pasta).filePath(QStringLiteral("LogZentroq") + dia);
+}
+
+QString TArquivosLog::DiaDoLog() const
+{
+    return SubstituiTexto(DataDeHoje(), QStringLiteral("/"), QString());
 }
 
 QString TArquivosLog::DataDeHoje() const

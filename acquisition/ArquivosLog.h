@@ -36,6 +36,10 @@ public:
                      const QString& codigoConcentrador) const;
     QString LinhaErro(const QString& mensagem) const;
     QString ArquivoLogDoDia() const;  // full path, named by today's date
+    // Another day's file, by the date its name carries (DiaDoLog's form).
+    QString ArquivoLogDoDia(const QString& dia) const;
+    // Today's date as the day's file name carries it (the short date without its slashes).
+    QString DiaDoLog() const;
     QString ArquivoErro() const;
     QString DataDeHoje() const;  // the short date, as the header shows it
 

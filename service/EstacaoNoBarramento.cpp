@@ -6,9 +6,7 @@
 #include "OperacoesDoNucleo.h"
 
 #include <QDBusConnectionInterface>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -32,6 +30,24 @@ QString SemFimDeLinha(QByteArray linha)
 {
     while (linha.endsWith('\n') || linha.endsWith('\r')) linha.chop(1);
     return QString::fromUtf8(linha);
+}
+
+// The lines a day's file holds (none when it does not exist), and its last.
+uint ContaLinhas(const QString& arquivo, QByteArray* ultima = nullptr)
+{
+    uint linhas = 0;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    while (!f.atEnd()) {
+        const QByteArray linha = f.readLine();
+        if (linha.isEmpty())
+            break;
+        ++linhas;
+        if (ultima)
+            *ultima = linha;
+    }
+    return linhas;
 }
 }  // namespace
 
@@ -145,20 +161,10 @@ void TEstacaoNoBarramento::Pronta()
     // hand-over included) are counted once; after that each new line is
     // one more, and a new day starts a new count.
     DiaLinhas_ = DiaDeHoje();
-    NumeroLinha_ = 0;
-    QFile f(ArquivoDoDia(DiaLinhas_));
-    if (f.open(QIODevice::ReadOnly)) {
-        QByteArray ultima;
-        while (!f.atEnd()) {
-            const QByteArray linha = f.readLine();
-            if (linha.isEmpty())
-                break;
-            ++NumeroLinha_;
-            ultima = linha;
-        }
-        if (UltimaLinha_.isEmpty())
-            UltimaLinha_ = SemFimDeLinha(ultima);
-    }
+    QByteArray ultima;
+    NumeroLinha_ = ContaLinhas(ArquivoDoDia(DiaLinhas_), &ultima);
+    if (UltimaLinha_.isEmpty() && NumeroLinha_ > 0)
+        UltimaLinha_ = SemFimDeLinha(ultima);
     Muda();
 }
 
@@ -174,11 +180,7 @@ void TEstacaoNoBarramento::NovaLinha(const QString& linha)
     if (dia != DiaLinhas_ || !Pronta_) {
         // A new day's file, which has this line already.
         DiaLinhas_ = dia;
-        NumeroLinha_ = 0;
-        QFile f(ArquivoDoDia(dia));
-        if (f.open(QIODevice::ReadOnly))
-            while (!f.atEnd() && !f.readLine().isEmpty()) ++NumeroLinha_;
-        NumeroLinha_ = qMax<uint>(NumeroLinha_, 1);
+        NumeroLinha_ = qMax<uint>(ContaLinhas(ArquivoDoDia(dia)), 1);
     } else
         ++NumeroLinha_;
     UltimaLinha_ = linha;
@@ -303,12 +305,12 @@ void TEstacaoNoBarramento::AnunciaEstado()
 
 QString TEstacaoNoBarramento::DiaDeHoje() const
 {
-    return QFileInfo(Logs_.ArquivoLogDoDia()).fileName().mid(QStringLiteral("LogZentroq").size());
+    return Logs_.DiaDoLog();
 }
 
 QString TEstacaoNoBarramento::ArquivoDoDia(const QString& dia) const
 {
-    return QFileInfo(Logs_.ArquivoLogDoDia()).dir().filePath(QStringLiteral("LogZentroq") + dia);
+    return Logs_.ArquivoLogDoDia(dia);
 }
 
 QString TEstacaoNoBarramento::LinhasAtividade(const QString& diaPedido, uint desde, uint& primeira, QStringList& linhas)
