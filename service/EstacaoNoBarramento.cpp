@@ -241,7 +241,7 @@ uint TEstacaoNoBarramento::EmQuarentena() const
 
 uint TEstacaoNoBarramento::QuebrasEncerrante() const
 {
-    return L.QuebrasEncerrante ? uint(qMax(0, L.QuebrasEncerrante())) : 0;
+    return Nucleo_ ? uint(qMax(0, Nucleo_->QuebrasEncerranteHoje())) : 0;
 }
 
 bool TEstacaoNoBarramento::Coletando() const

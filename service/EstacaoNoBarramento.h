@@ -51,8 +51,6 @@ public:
         const TRelogio* Relogio = nullptr;
         // One error-log line.
         std::function<void(const QString&)> Registra;
-        // Today's totalizer breaks; empty: none counted.
-        std::function<int()> QuebrasEncerrante;
     };
     explicit TEstacaoNoBarramento(TLigacoes ligacoes, QObject* pai = nullptr);
     ~TEstacaoNoBarramento() override;

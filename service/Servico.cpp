@@ -111,12 +111,6 @@ private:
     QHash<QString, QElapsedTimer> Desde_;
 };
 
-// Today's totalizer breaks as the core counts them (none before it exists).
-int QuebrasEncerranteHoje(const TAquisicao* nucleo)
-{
-    return nucleo ? nucleo->QuebrasEncerranteHoje() : 0;
-}
-
 QString PastaLogsDe(const TAmbiente& a)
 {
     if (!a.PastaLogs.isEmpty())
@@ -178,7 +172,6 @@ int ExecutaServico(int argc, char** argv, int sinais, const TOpcoes& opcoes)
     ligacoes.Formatos = ambiente.Formatos;
     ligacoes.Relogio = ambiente.Relogio;
     ligacoes.Registra = registra;
-    ligacoes.QuebrasEncerrante = [&nucleo] { return QuebrasEncerranteHoje(nucleo); };
     TEstacaoNoBarramento estacao(std::move(ligacoes));
     estacao.Oferece();
 
