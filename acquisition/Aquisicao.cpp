@@ -224,11 +224,7 @@ void TAquisicao::ReiniciaConcentrador()
     AbreParametros();
     const int porta = PortaConcentrador();
     LeConcentrador->stop();
-    try {
-        Concentrador->FinalizaSerial();
-    } catch (const std::exception& e) {
-        Anota(QStringLiteral("Erro ao fechar a porta serial: ") + Mensagem(e));
-    }
+    FechaPorta();
     if (Trava_.Porta() != porta) {
         Trava_.Libera();
         TravaPorta(porta);
@@ -237,6 +233,19 @@ void TAquisicao::ReiniciaConcentrador()
     Leitor_->VerificaLacunaNaProxima();
     LeConcentrador->start();
     LeBralvexEcf();
+}
+
+void TAquisicao::FechaPorta() noexcept
+{
+    // Closing must always finish: a driver whose port-closing call is
+    // missing or fails would otherwise leave a program that no stop request
+    // can end, or a link that cannot be started anew. The kernel lets go of
+    // the port when we exit anyway.
+    try {
+        Concentrador->FinalizaSerial();
+    } catch (const std::exception& e) {
+        Anota(QStringLiteral("Erro ao fechar a porta serial: ") + Mensagem(e));
+    }
 }
 
 void TAquisicao::LeBralvexEcf()
@@ -287,16 +296,8 @@ void TAquisicao::Encerra()
         return;
     Encerrado_ = true;
     LeConcentrador->stop();
-    if (Concentrador && BibliotecaCarregada_) {
-        // Closing must always finish: a driver whose port-closing call is
-        // missing or fails would otherwise leave a program that no stop
-        // request can end. The kernel lets go of the port when we exit anyway.
-        try {
-            Concentrador->FinalizaSerial();
-        } catch (const std::exception& e) {
-            Anota(QStringLiteral("Erro ao fechar a porta serial: ") + Mensagem(e));
-        }
-    }
+    if (Concentrador && BibliotecaCarregada_)
+        FechaPorta();
     Trava_.Libera();
     // Whoever polls next (the service a window hands the station over to)
     // reads the journal: this program writes no more to it.

@@ -268,6 +268,8 @@ private:
     void TravaPorta(int porta);
     void AbrePorta(int porta);
     void LeBralvexEcf();
+    // Closes the serial port the driver holds; a failure is logged, never raised.
+    void FechaPorta() noexcept;
     void EncerraAplicacao();
     // Marks how the start-up failed and raises the message.
     [[noreturn]] void FalhaInicio(TSaida saida, const QString& mensagem);
