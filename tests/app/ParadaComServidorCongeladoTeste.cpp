@@ -312,9 +312,16 @@ TEST(StatusDoServico, CadaEstadoDoServidorNaLinhaDeStatus)
     EXPECT_FALSE(systemd.Ate(QStringLiteral("Lendo abastecimentos do concentrador; último: ID "), 30000).isEmpty())
         << mostra();
 
-    // Hung with a fueling on its way: after the wait's limit, said.
-    servidor->Congela();
+    // Hung with a fueling on its way: after the wait's limit, said. The
+    // fueling is waiting at the concentrator before the server hangs and
+    // before the program's next tick, which hands it over first of all: a
+    // tick that came in between would stick on the nozzles' letters and
+    // leave the fueling at the concentrator, not in the journal.
+    ASSERT_TRUE(SinalizaProprio(p, SIGSTOP));
     ASSERT_TRUE(emulador.Comanda(QStringLiteral("abastece bico=05 litros=20")));
+    QThread::msleep(500);
+    servidor->Congela();
+    ASSERT_TRUE(SinalizaProprio(p, SIGCONT));
     EXPECT_FALSE(systemd.Ate(QStringLiteral("O servidor do banco de dados não responde desde "), 60000).isEmpty())
         << mostra();
     // It dies: the fueling stays in the journal, and the status says so.
